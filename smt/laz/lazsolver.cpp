@@ -248,7 +248,10 @@ bool Solver::model_is_integral()
     }
     if (!redundant_groups_.empty()) {
         // The verdict of an earlier internal search does not carry over:
-        // the equality and branching steps must run again.
+        // the equality and branching steps must run again. Left standing
+        // (a unit-cube model, state 4), the check answered from it at once
+        // and the model it gave broke an assertion ("Invalid model" on the
+        // script of ArithScripts.RedundantGroupsDropAUnitCubeVerdict).
         integral_state_ = 0;
         return false;
     }

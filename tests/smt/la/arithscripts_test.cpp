@@ -380,6 +380,35 @@ TEST(ArithScripts, RedundantGroupsDropTheStandingVerdict)
     EXPECT_EQ(sats, 5u) << out;
 }
 
+// The internal search of the first check finds a unit-cube model and sets
+// redundant groups aside; the entry test then fails on the groups, and a
+// verdict left standing let the check answer from that model, which broke
+// an assertion ("Invalid model"; found by the arithmetic fuzzer).
+TEST(ArithScripts, RedundantGroupsDropAUnitCubeVerdict)
+{
+    const std::string s =
+        "(set-option :produce-models true)\n"
+        "(set-logic QF_UFLIA)\n"
+        "(declare-fun x0 () Int)\n"
+        "(declare-fun x1 () Int)\n"
+        "(declare-fun x2 () Int)\n"
+        "(declare-fun x3 () Int)\n"
+        "(declare-fun f (Int) Int)\n"
+        "(declare-fun g (Int Int) Int)\n"
+        "(assert (and (<= (- 8) x0) (<= x0 8)))\n"
+        "(assert (and (and (or (not (= (f x1) (g x1 x0))) (< (+ (* (- 3) x3) (* (- 2) (g x3 x2))) 3)) (not (= x1 "
+        "2))) (and (> (* 2 (f x3)) 5) (= (g (+ x3 2) x3) (g (+ x3 1) x2)))))\n"
+        "(assert (not (not (<= (+ (* (- 2) x0) (* 2 x1) (* (- 3) x2)) 2))))\n"
+        "(assert (not (or (or (< (+ (* 3 x0) (* (- 3) x1) (* (- 2) x3) (* 2 (f x0)) (* 2 (f x0))) (- 3)) (= (+ (f "
+        "x2) (* (- 1) (f (+ x0 1)))) 3)) (or (= (g x2 x0) x1) (not (< (+ (* (- 1) x1) (* 3 x3) (* (- 3) (f x3))) "
+        "4))))))\n"
+        "(check-sat)\n"
+        "(get-model)\n";
+    std::string out = run(s);
+    EXPECT_EQ(out.find("error"), std::string::npos) << out;
+    EXPECT_EQ(out.substr(0, 4), "sat\n") << out;
+}
+
 // A Boolean assignment whose integer part has an unbounded relaxation and
 // no integer point along it: branch and bound alone follows the ray without
 // end. Splits at growing box bounds, decided inner side first, confine the

@@ -28,21 +28,14 @@ ExprMgr_ptr exprs_of(InfiniteTrace_ptr t)
   exit(4);
 }
 
-using Valuation = std::unordered_map<node_ptr, node_ptr>;
-
-// The value of e in the context, by the evaluator over the trace's symbol
-// table.
-node_ptr evaluate(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, node_ptr e, const Valuation& context)
+// The value of e in the context (a valuation), by the evaluator over the
+// trace's symbol table.
+node_ptr evaluate(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, node_ptr e, hash_ptr context)
 {
   if (e == nullptr) return nullptr;
-  hash_ptr env = new_assoc();
-  for (auto& kv : context) {
-    if (kv.second != nullptr) insert_assoc(env, kv.first, kv.second);
-  }
-  BaseEvaluator_set_context(eval, Trace_get_symb_table(TRACE(t)), env);
+  BaseEvaluator_set_context(eval, Trace_get_symb_table(TRACE(t)), context);
   node_ptr r = BaseEvaluator_evaluate(eval, e);
   BaseEvaluator_set_context(eval, Trace_get_symb_table(TRACE(t)), nullptr);
-  free_assoc(env);
   return r;
 }
 
@@ -50,9 +43,9 @@ node_ptr evaluate(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, node_ptr e, c
 // (also as next), the non-diverging state variables with their next values
 // from the following step, the inputs that lead out of the step (stored in
 // the following step) and the rigid-function values.
-Valuation* plain_valuation(InfiniteTrace_ptr t, TraceIter step)
+hash_ptr plain_valuation(InfiniteTrace_ptr t, TraceIter step)
 {
-  auto* v = new Valuation();
+  hash_ptr v = new_assoc();
   auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(EnvObject_get_environment(ENV_OBJECT(t)), ENV_NODE_MGR);
   TraceIter next = TraceIter_get_next(step);
   NodeList_ptr symbols = Trace_get_symbols(TRACE(t));
@@ -62,20 +55,20 @@ Valuation* plain_valuation(InfiniteTrace_ptr t, TraceIter step)
     const TraceSectionMask section = 1u << Trace_symbol_get_section(TRACE(t), s);
     if (section == TRACE_ITER_F_VARS) {
       node_ptr val = Trace_step_get_value(TRACE(t), step, s);
-      (*v)[s] = val;
-      (*v)[NodeMgr_find_node(nodes, NEXT, s, nullptr)] = val;
+      insert_assoc(v, s, val);
+      insert_assoc(v, NodeMgr_find_node(nodes, NEXT, s, nullptr), val);
     } else if (section == TRACE_ITER_S_VARS && !NodeList_belongs_to(t->diverging, s)) {
-      (*v)[s] = Trace_step_get_value(TRACE(t), step, s);
-      if (next != nullptr) (*v)[NodeMgr_find_node(nodes, NEXT, s, nullptr)] = Trace_step_get_value(TRACE(t), next, s);
+      insert_assoc(v, s, Trace_step_get_value(TRACE(t), step, s));
+      if (next != nullptr) insert_assoc(v, NodeMgr_find_node(nodes, NEXT, s, nullptr), Trace_step_get_value(TRACE(t), next, s));
     } else if (section == TRACE_ITER_I_VARS && next != nullptr) {
-      (*v)[s] = Trace_step_get_value(TRACE(t), next, s);
+      insert_assoc(v, s, Trace_step_get_value(TRACE(t), next, s));
     }
   }
   NodeList_ptr rigid = Trace_rigidfunctions_get_values(TRACE(t));
   NODE_LIST_FOREACH(rigid, li)
   {
     auto eq = (node_ptr)NodeList_get_elem_at(rigid, li);
-    (*v)[car(eq)] = cdr(eq);
+    insert_assoc(v, car(eq), cdr(eq));
   }
   NodeList_destroy(rigid);
   return v;
@@ -84,10 +77,11 @@ Valuation* plain_valuation(InfiniteTrace_ptr t, TraceIter step)
 // The valuation of `step`, the relations of the diverging symbols evaluated
 // in the valuation of the previous step (or, for the first step, in the
 // step's own values).
-Valuation* valuation(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, TraceIter step, const Valuation* previous)
+hash_ptr valuation(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, TraceIter step, hash_ptr previous)
 {
-  Valuation* v = plain_valuation(t, step);
-  const Valuation& context = previous != nullptr ? *previous : *v;
+  hash_ptr v = plain_valuation(t, step);
+  // The step's own context is read before any diverging symbol enters it.
+  hash_ptr context = previous != nullptr ? previous : v;
   std::vector<std::pair<node_ptr, node_ptr>> diverging;
   NodeList_ptr div = t->diverging;
   NODE_LIST_FOREACH(div, li)
@@ -95,7 +89,7 @@ Valuation* valuation(InfiniteTraceEval_ptr eval, InfiniteTrace_ptr t, TraceIter 
     auto d = (node_ptr)NodeList_get_elem_at(div, li);
     diverging.emplace_back(d, evaluate(eval, t, Trace_step_get_value(TRACE(t), step, d), context));
   }
-  for (auto& dv : diverging) (*v)[dv.first] = dv.second;
+  for (auto& dv : diverging) insert_assoc(v, dv.first, dv.second);
   return v;
 }
 
@@ -119,7 +113,7 @@ InfiniteTraceIter* InfiniteTraceEval_first_iter(InfiniteTraceEval_ptr eval, Infi
 
 void InfiniteTraceIter_destroy(InfiniteTraceIter* self)
 {
-  delete self->values;
+  if (self->values != nullptr) free_assoc(self->values);
   delete self;
 }
 
@@ -132,13 +126,13 @@ void InfiniteTraceIter_next(InfiniteTraceIter* self, InfiniteTraceEval_ptr eval)
   // After the last step of a lasso the loop start comes again.
   if (next == nullptr) next = self->loop_start;
   if (next == nullptr) {
-    delete self->values;
+    free_assoc(self->values);
     self->values = nullptr;
     self->step = nullptr;
     return;
   }
-  auto* v = valuation(eval, self->trace, next, self->values);
-  delete self->values;
+  hash_ptr v = valuation(eval, self->trace, next, self->values);
+  free_assoc(self->values);
   self->values = v;
   self->step = next;
 }
@@ -152,8 +146,7 @@ bool InfiniteTraceIter_is_first_loop_step(const InfiniteTraceIter* self)
 node_ptr InfiniteTraceIter_get_val(const InfiniteTraceIter* self, node_ptr expr)
 {
   if (self->values == nullptr) return nullptr;
-  auto it = self->values->find(expr);
-  return it != self->values->end() ? it->second : nullptr;
+  return (node_ptr)find_assoc(self->values, expr);
 }
 
 node_ptr InfiniteTraceIter_get_sexp(const InfiniteTraceIter* self, TraceSectionMask mask)
@@ -189,7 +182,7 @@ InfiniteTrace_ptr InfiniteTraceIter_get_trace(const InfiniteTraceIter* self) { r
 InfiniteTraceIter* InfiniteTraceIter_copy(const InfiniteTraceIter* self)
 {
   auto* copy = new InfiniteTraceIter(*self);
-  if (self->values != nullptr) copy->values = new std::unordered_map<node_ptr, node_ptr>(*self->values);
+  if (self->values != nullptr) copy->values = copy_assoc(self->values);
   return copy;
 }
 
@@ -225,15 +218,15 @@ InfiniteTraceSymbLoopIter* InfiniteTraceIter_move_to_symb_loop_iter(InfiniteTrac
       if (car(r) != d && cdr(r) != d) invalid("unhandled operator in recurrence relation: %d", node_get_type(r));
       // The increment, evaluated in the step's values (without the
       // diverging symbols).
-      Valuation* own = plain_valuation(self->trace, s);
-      node_ptr e = evaluate(eval, self->trace, car(r) == d ? cdr(r) : car(r), *own);
-      delete own;
+      hash_ptr own = plain_valuation(self->trace, s);
+      node_ptr e = evaluate(eval, self->trace, car(r) == d ? cdr(r) : car(r), own);
+      free_assoc(own);
       sum = node_get_type(r) == PLUS ? ExprMgr_plus(x, sum, e) : ExprMgr_minus(x, sum, e);
     }
-    node_ptr d0 = (*self->values)[d];
+    auto d0 = (node_ptr)find_assoc(self->values, d);
     // In the normal form of the encoder behind the evaluator.
     node_ptr turn = TruxEnc_normalize_expr(eval->enc, sum);
-    (*self->values)[d] = ExprMgr_plus(x, ExprMgr_times(x, loop_idx, turn), d0);
+    insert_assoc(self->values, d, ExprMgr_plus(x, ExprMgr_times(x, loop_idx, turn), d0));
   }
   return self;
 }
@@ -243,13 +236,13 @@ void InfiniteTraceSymbLoopIter_next(InfiniteTraceSymbLoopIter* self, InfiniteTra
   if (self->step == nullptr) return;
   TraceIter next = TraceIter_get_next(self->step);
   if (next == nullptr) {
-    delete self->values;
+    free_assoc(self->values);
     self->values = nullptr;
     self->step = nullptr;
     return;
   }
-  auto* v = valuation(eval, self->trace, next, self->values);
-  delete self->values;
+  hash_ptr v = valuation(eval, self->trace, next, self->values);
+  free_assoc(self->values);
   self->values = v;
   self->step = next;
 }
@@ -279,6 +272,6 @@ InfiniteTrace_ptr InfiniteTraceSymbLoopIter_get_trace(const InfiniteTraceSymbLoo
 
 void InfiniteTraceSymbLoopIter_destroy(InfiniteTraceSymbLoopIter* self)
 {
-  delete self->values;
+  if (self->values != nullptr) free_assoc(self->values);
   delete self;
 }

@@ -7,13 +7,15 @@
 // over a loop index k: their value at that step in turn k.
 #pragma once
 
-#include <unordered_map>
-
 #include "kavri/core/time/infinite_trace/InfiniteTrace.h"
 #include "kavri/core/time/infinite_trace/InfiniteTraceEval.h"
+#include "tarvo/core/utils/assoc.h"
 
+// `values` is an assoc from expression to value (a symbol without value
+// maps to null, which find_assoc does not tell from an absent key); it
+// belongs to the iterator and is replaced at every advance.
 struct InfiniteTraceIter {
-  std::unordered_map<node_ptr, node_ptr>* values;  // null at the end
+  hash_ptr values;  // null at the end
   InfiniteTrace_ptr trace;
   TraceIter step;        // null at the end
   TraceIter loop_start;  // the first loopback step, or null

@@ -562,6 +562,11 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
   EXPECT_EQ(InfiniteTraceIter_get_val(it, m.find(NEXT, m.var("s"))), m.find(TRUEEXP));
   EXPECT_EQ(InfiniteTraceIter_get_val(it, m.var("i")), m.find(TRUEEXP));
   EXPECT_EQ(InfiniteTraceIter_get_val(it, m.var("s")), m.find(FALSEEXP));
+  // The valuation is an assoc of the iterator's own: a copy holds another
+  // one, which the original's advances leave as it was.
+  EXPECT_EQ((node_ptr)find_assoc(it->values, m.var("s")), m.find(FALSEEXP));
+  InfiniteTraceIter* snapshot = InfiniteTraceIter_copy(it);
+  EXPECT_NE(snapshot->values, it->values);
   std::vector<int> seen;
   std::vector<bool> first_loop;
   for (int i = 0; i < 7; ++i) {
@@ -572,6 +577,9 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
   EXPECT_EQ(seen, (std::vector<int>{0, 3, 5, 0, 3, 5, 0}));
   EXPECT_EQ(first_loop, (std::vector<bool>{false, false, true, false, false, true, false}));
   InfiniteTraceIter_destroy(it);
+  EXPECT_EQ(node_get_int(InfiniteTraceIter_get_val(snapshot, c)), 0);
+  EXPECT_EQ(InfiniteTraceIter_get_step_idx(snapshot), 1);
+  InfiniteTraceIter_destroy(snapshot);
   // On the step after the loop start: c at turn k is k * (2 - 5) + 5.
   it = InfiniteTraceEval_first_iter(ev, t);
   while (!InfiniteTraceIter_is_first_loop_step(it)) InfiniteTraceIter_next(it, ev);
@@ -592,6 +600,7 @@ TEST(InfiniteTrace, IteratorsAndClosedForms)
   int n = 0;
   for (; !InfiniteTraceIter_is_end(it) && n < 10; InfiniteTraceIter_next(it, ev)) ++n;
   EXPECT_EQ(n, 1);
+  EXPECT_EQ(it->values, nullptr);  // no valuation at the end
   InfiniteTraceIter_destroy(it);
   InfiniteTrace_destroy(flat);
   InfiniteTrace_destroy(t);
