@@ -272,7 +272,6 @@ void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr
 {
   TarvoEnv_ptr env = env_of_tr(self);
   const char* layer = "zelk2hrc_formula2smv";
-  const char* monitor_layer = "zelk2hrc_monitors";
   SymbTable_ptr st = SymbTable_copy(ZelkComponent_get_symb_table(c), nullptr);
   auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
     if (e == nullptr) return;
@@ -280,28 +279,6 @@ void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr
     while (node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) e = car(e) != nullptr ? car(e) : cdr(e);
     if (e != nullptr) add(m, plain(self, e));
   };
-  // next() and inputs under temporal operators cannot be atoms of the
-  // tableau: they are read through monitor variables, tied to them by
-  // constraints of their own.
-  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
-  if (MasterWffRewriter_is_rewriting_needed(master, st, WFF_REWRITER_REWRITE_INPUT_NEXT, formula, nullptr)) {
-    SymbLayer_ptr monitors_layer = SymbTable_create_layer(st, monitor_layer, SYMB_LAYER_POS_BOTTOM);
-    FlatHierarchy_ptr monitors = FlatHierarchy_create(st);
-    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
-                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, monitors_layer, monitors, formula,
-                                                     LTLSPEC, false, false);
-    formula = (node_ptr)Pair_get_first(res);
-    Pair_destroy(res);
-    add_single(FlatHierarchy_get_init(monitors), HrcNode_add_init_expr);
-    add_single(FlatHierarchy_get_invar(monitors), HrcNode_add_invar_expr);
-    add_single(FlatHierarchy_get_trans(monitors), HrcNode_add_trans_expr);
-    for (node_ptr l = FlatHierarchy_get_justice(monitors); l != nullptr; l = cdr(l)) {
-      HrcNode_add_justice_expr(m, plain(self, car(l)));
-    }
-    FlatHierarchy_destroy(monitors);
-    ZelkSymbTable_add_symbols_to_hrc(st, monitor_layer, m);
-  }
-  MasterWffRewriter_destroy(master);
   FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env, st, layer, formula, nullptr);
   add_single(FlatHierarchy_get_trans(fh), HrcNode_add_trans_expr);
   add_single(FlatHierarchy_get_init(fh), HrcNode_add_init_expr);
@@ -448,11 +425,16 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
     // array's elements are tied through the tableau. A range from 1 would
     // make slot 0 a variable for an element t[0] the array has no type for,
     // which ends the translation with a crash (input:
-    // ArraysFromAnotherLowerIndexStayVariables).
+    // ArraysFromAnotherLowerIndexStayVariables). An element of an inner
+    // array (t[1][0]) is tied through the tableau too: its slot would make
+    // an array define t[1] beside the variable t, a multiple declaration
+    // of the model (input: ParamRefinement.PortRangesReadThroughConnectionsAndTheConstraint,
+    // NestedArrayElementsAreTiedByTheTableau).
     bool slot = !array_elem;
     ZelkComponent_ptr owner = nullptr;
     node_ptr array = nullptr;
-    if (array_elem && (input || output)) {
+    const int base_kind = array_elem ? node_get_type(car(pl)) : 0;
+    if (array_elem && (input || output) && (base_kind == ATOM || base_kind == DOT)) {
       node_ptr base = car(pl);
       owner = node_get_type(base) == DOT ? ZelkSpec_get_subcomponent(self->spec, c, car(base)) : c;
       array = node_get_type(base) == DOT ? cdr(base) : base;
@@ -650,7 +632,10 @@ void inputs_to_formals(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, co
     node_ptr name = plain(self, sym);
     // An input the file's module already takes as a formal parameter (the
     // layout of the implementation files: MODULE C(i) instantiated in main)
-    // is one already.
+    // is one already. Looking it up among the variables would end a leaf
+    // the compatibility check accepts with an internal error (input: the
+    // first model of LeafIsReadThroughTheHybridFrontEnd, "MODULE Stage(i)
+    // ... VAR i : boolean; Stage : Stage(i);").
     if (HrcNode_find_formal_parameter(m, name) != nullptr) return;
     node_ptr d = HrcNode_find_var_all(m, name);
     if (d == nullptr) {

@@ -492,3 +492,78 @@ COMPONENT Leaf
 }
 
 }  // namespace
+
+namespace {
+
+// The tableau of a kept connection is the contract tableau of its formula:
+// the next() under it is read through a monitor of the tableau's own layer,
+// the one layer the tableau adds to the table the module keeps.
+TEST_F(Zelk2HrcTest, TableauOfAConnectionIsDeclaredInItsOwnLayer)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT z : boolean;
+  CONTRACT c assume : TRUE; guarantee : always (z -> x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.i := x;
+  CONNECTION z := next(x) and in the past s.o;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = i);
+)")) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_ptr main = Zelk2Hrc_build_refinement_problem_hrc(tr);
+  HrcNode_ptr sys = child(main, "System");
+  ASSERT_NE(sys, nullptr);
+  SymbTable_ptr st = HrcNode_get_symbol_table(sys);
+  ASSERT_NE(st, nullptr);
+  SymbLayer_ptr own = SymbTable_get_layer(st, "zelk2hrc_formula2smv");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(SymbTable_get_layer(st, "zelk2hrc_monitors"), nullptr);
+  EXPECT_NE(HrcNode_find_var_all(sys, t.atom("__WFF_MONITOR_0")), nullptr);
+  HrcNode_destroy_recur(main);
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+}
+
+}  // namespace
+
+namespace {
+
+// An element of an inner array keeps the array a variable: the connection
+// is tied through the tableau, and the model reads back without a second
+// declaration of t[1].
+TEST_F(Zelk2HrcTest, NestedArrayElementsAreTiedByTheTableau)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT t : array(2) of array(2) of boolean;
+  CONTRACT c assume : TRUE; guarantee : always (t[1][0] = x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.i := x;
+  CONNECTION t[1][0] := s.o;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = i);
+)")) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  EXPECT_EQ(model.find("t[1] := ["), std::string::npos) << model;
+  EXPECT_NE(model.find("!(!(!t[1][0] | !s.o) | !(t[1][0] | s.o))"), std::string::npos) << model;
+}
+
+}  // namespace
