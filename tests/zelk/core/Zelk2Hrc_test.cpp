@@ -340,7 +340,8 @@ TEST_F(Zelk2HrcTest, ArraysDrivenByElementBecomeArrayDefines)
 }
 
 // Indexes that do not start at 0 have no slot 0: such an array keeps its
-// declaration and its elements are tied through the tableau.
+// declaration and its elements are tied through the tableau (slots from 0
+// would declare a variable for t[0], which has no type, and crash).
 TEST_F(Zelk2HrcTest, ArraysFromAnotherLowerIndexStayVariables)
 {
   ASSERT_TRUE(compile(R"(
