@@ -27,6 +27,7 @@
 #include "zelk/core/ZelkImplementation.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
 #include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/compile/type_checking/TypeChecker.h"
 #include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/hrc/dumpers/HrcDumper.h"
 #include "tarvo/core/utils/OptsHandler.h"
@@ -59,6 +60,10 @@
 #include "zelk/core/utils/ZelkSymbTable.h"
 
 using namespace zelk_int;
+
+// The hybrid front end's check of the operators of an expression (its
+// header's node codes clash with the hybrid parser's, used here).
+bool Hreltl_isCorrectExp(TarvoEnv_ptr env, node_ptr expr, int flags);
 
 struct Zelk2Hrc_TAG {
   ZelkSpec_ptr spec;
@@ -267,7 +272,6 @@ void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr
 {
   TarvoEnv_ptr env = env_of_tr(self);
   const char* layer = "zelk2hrc_formula2smv";
-  const char* monitor_layer = "zelk2hrc_monitors";
   SymbTable_ptr st = SymbTable_copy(ZelkComponent_get_symb_table(c), nullptr);
   auto add_single = [&](node_ptr e, void (*add)(HrcNode_ptr, node_ptr)) {
     if (e == nullptr) return;
@@ -275,28 +279,6 @@ void formula2smv(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, node_ptr
     while (node_get_type(e) == AND && (car(e) == nullptr || cdr(e) == nullptr)) e = car(e) != nullptr ? car(e) : cdr(e);
     if (e != nullptr) add(m, plain(self, e));
   };
-  // next() and inputs under temporal operators cannot be atoms of the
-  // tableau: they are read through monitor variables, tied to them by
-  // constraints of their own.
-  MasterWffRewriter_ptr master = MasterWffRewriter_create(env);
-  if (MasterWffRewriter_is_rewriting_needed(master, st, WFF_REWRITER_REWRITE_INPUT_NEXT, formula, nullptr)) {
-    SymbLayer_ptr monitors_layer = SymbTable_create_layer(st, monitor_layer, SYMB_LAYER_POS_BOTTOM);
-    FlatHierarchy_ptr monitors = FlatHierarchy_create(st);
-    Pair_ptr res = MasterWffRewriter_rewrite_formula(master, WFF_REWRITE_METHOD_DEADLOCK_FREE,
-                                                     WFF_REWRITER_REWRITE_INPUT_NEXT, monitors_layer, monitors, formula,
-                                                     LTLSPEC, false, false);
-    formula = (node_ptr)Pair_get_first(res);
-    Pair_destroy(res);
-    add_single(FlatHierarchy_get_init(monitors), HrcNode_add_init_expr);
-    add_single(FlatHierarchy_get_invar(monitors), HrcNode_add_invar_expr);
-    add_single(FlatHierarchy_get_trans(monitors), HrcNode_add_trans_expr);
-    for (node_ptr l = FlatHierarchy_get_justice(monitors); l != nullptr; l = cdr(l)) {
-      HrcNode_add_justice_expr(m, plain(self, car(l)));
-    }
-    FlatHierarchy_destroy(monitors);
-    ZelkSymbTable_add_symbols_to_hrc(st, monitor_layer, m);
-  }
-  MasterWffRewriter_destroy(master);
   FlatHierarchy_ptr fh = ZelkLtl2Smv_ltl2smv(env, st, layer, formula, nullptr);
   add_single(FlatHierarchy_get_trans(fh), HrcNode_add_trans_expr);
   add_single(FlatHierarchy_get_init(fh), HrcNode_add_init_expr);
@@ -410,6 +392,14 @@ node_ptr element(Zelk2Hrc_ptr self, node_ptr array, int i)
   return find(self, ARRAY, array, find(self, NUMBER, NODE_FROM_INT(i), nullptr));
 }
 
+// Whether symbol `sym` of C (or of one of its subcomponents) is boolean.
+bool boolean_side(ZelkComponent_ptr c, node_ptr sym)
+{
+  SymbTable_ptr st = ZelkComponent_get_symb_table(c);
+  SymbType_ptr type = TypeChecker_get_expression_type(SymbTable_get_type_checker(st), sym, nullptr);
+  return type == nullptr || SymbType_is_boolean(type);
+}
+
 // Connections of composite C: parameters, defines, and the rest enforced
 // through a tableau.
 void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
@@ -422,66 +412,67 @@ void process_connections(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m)
     auto conn = (node_ptr)Oiter_element(it);
     node_ptr L = car(conn), R = cdr(conn);
     log_node(self, 3, "Considering define %N\n", L);
-    // A right side with next() is tied through the tableau too: as a
-    // define or an actual parameter it would make a next define of the
-    // system model, which the check of a system implementation refuses.
-    const bool non_temporal = !ZelkNode_expr_contains_temporal_op(R) && !ZelkNode_expr_contains_next_op(R);
     node_ptr pl = plain(self, L);
+    node_ptr actual = plain(self, R);
+    // Every operator but the temporal ones (next() included); a symbol is
+    // never temporal.
+    const bool non_temporal = Node_is_symbol(actual) || Hreltl_isCorrectExp(env_of_tr(self), actual, 223);
     const bool array_elem = node_get_type(pl) == ARRAY;
-    // An element with a constant index of an input array of an instance, or
-    // of an output array of C, is one slot of that array's actual.
-    if (non_temporal && array_elem && node_get_type(cdr(pl)) == NUMBER) {
+    const bool input = non_temporal && ZelkSpec_is_input_port(self->spec, c, pl);
+    const bool output = non_temporal && !input && ZelkSpec_is_output_port(self->spec, c, pl);
+    // An element port (its index a number of the array's range) is one
+    // slot of its array's actual only in an array indexed from 0; any other
+    // array's elements are tied through the tableau. A range from 1 would
+    // make slot 0 a variable for an element t[0] the array has no type for,
+    // which ends the translation with a crash (input:
+    // ArraysFromAnotherLowerIndexStayVariables). An element of an inner
+    // array (t[1][0]) is tied through the tableau too: its slot would make
+    // an array define t[1] beside the variable t, a multiple declaration
+    // of the model (input: ParamRefinement.PortRangesReadThroughConnectionsAndTheConstraint,
+    // NestedArrayElementsAreTiedByTheTableau).
+    bool slot = !array_elem;
+    ZelkComponent_ptr owner = nullptr;
+    node_ptr array = nullptr;
+    const int base_kind = array_elem ? node_get_type(car(pl)) : 0;
+    if (array_elem && (input || output) && (base_kind == ATOM || base_kind == DOT)) {
       node_ptr base = car(pl);
-      const bool input = node_get_type(base) == DOT && ZelkSpec_is_input_port(self->spec, c, base);
-      const bool output = !input && node_get_type(base) == ATOM && ZelkSpec_is_output_port(self->spec, c, base);
-      ZelkComponent_ptr owner =
-          input ? ZelkSpec_get_subcomponent(self->spec, c, car(base)) : output ? c : nullptr;
-      node_ptr array = input ? cdr(base) : base;
-      // Slots run from index 0: an array whose indexes start elsewhere, or
-      // an index outside its range, would need elements it does not have;
-      // such connections are enforced through the tableau.
-      if ((input || output) && array_slots(owner, array, NODE_TO_INT(car(cdr(pl)))) > 0) {
-        log_error_stream(self, 3, input ? "case (input,input) or (input, expression)\n" : "case (ATOM,expr)\n");
-        node_ptr actual = plain(self, R);
-        if (input) {
-          log_error_stream(self, 3, "Stored parameter:\n");
-          log_node(self, 3, "formal %N\n", pl);
-          log_node(self, 3, "actual %N\n", actual);
-          add_constant_to_instance(self, c, m, norm(self, car(base)), R, actual);
-        }
-        store_array_element(self, owner, input ? norm(self, car(base)) : HrcNode_get_name(m), array,
-                            NODE_TO_INT(car(cdr(pl))), actual);
-        continue;
-      }
+      owner = node_get_type(base) == DOT ? ZelkSpec_get_subcomponent(self->spec, c, car(base)) : c;
+      array = node_get_type(base) == DOT ? cdr(base) : base;
+      slot = array_slots(owner, array, NODE_TO_INT(car(cdr(pl)))) > 0;
     }
-    if (non_temporal && !array_elem && ZelkSpec_is_input_port(self->spec, c, L) && node_get_type(pl) == DOT) {
-      if (debug(self, 3)) {
-        const int rt = node_get_type(R);
-        const bool output = (rt == ATOM || rt == DOT || rt == ARRAY) && ZelkSpec_is_output_port(self->spec, c, R);
-        log_error_stream(self, 3, output ? "case ((subcomp) input, (subcomp) output | expression)\n"
-                                         : "case (input,input) or (input, expression)\n");
-      }
-      node_ptr actual = plain(self, R);
-      node_ptr key_inst = norm(self, car(pl));
-      node_ptr key_formal = norm(self, cdr(pl));
-      self->actuals[{key_inst, key_formal}] = actual;
+    if (input && slot) {
+      const bool from_output = Node_is_symbol(actual) && ZelkSpec_is_output_port(self->spec, c, actual);
+      log_error_stream(self, 3, from_output ? "case ((subcomp) input, (subcomp) output | expression)\n"
+                                            : "case (input,input) or (input, expression)\n");
+      node_ptr inst = norm(self, array_elem ? car(car(pl)) : car(pl));
       log_error_stream(self, 3, "Stored parameter:\n");
       log_node(self, 3, "formal %N\n", pl);
       log_node(self, 3, "actual %N\n", actual);
-      add_constant_to_instance(self, c, m, key_inst, R, actual);
+      add_constant_to_instance(self, c, m, inst, R, actual);
+      if (array_elem) {
+        store_array_element(self, owner, inst, array, NODE_TO_INT(car(cdr(pl))), actual);
+      } else {
+        self->actuals[{inst, norm(self, cdr(pl))}] = actual;
+      }
       continue;
     }
-    if (non_temporal && !array_elem && ZelkSpec_is_output_port(self->spec, c, L) && node_get_type(pl) == ATOM) {
+    if (output && slot) {
       log_error_stream(self, 3, "case (ATOM,expr)\n");
+      if (array_elem) {
+        store_array_element(self, owner, HrcNode_get_name(m), array, NODE_TO_INT(car(cdr(pl))), actual);
+        continue;
+      }
       remove_declaration(m, pl);
-      HrcNode_add_define(m, cons(self, pl, plain(self, R)));
+      HrcNode_add_define(m, cons(self, pl, actual));
       log_node(self, 3, "Added define %N\n", pl);
       continue;
     }
     log_error_stream(self, 3, "case LTL2SMV\n");
-    // Kept for the tableau: G(L <-> R), newest on the left (L = R for a
-    // right side without temporal operators, which may be no formula).
-    const int tie = ZelkNode_expr_contains_temporal_op(R) ? IFF : EQUAL;
+    // Kept for the tableau: G(L <-> R), newest on the left. A side that is
+    // no formula (an integer or enumeration element) is tied by equality:
+    // L <-> R over 0..3 stops the translation with a type error (input:
+    // IntegerArraysFromAnotherLowerIndexAreTiedByEquality).
+    const int tie = boolean_side(c, pl) ? IFF : EQUAL;
     kept = ExprMgr_and(exprs, find(self, OP_GLOBAL, find(self, tie, L, R), nullptr), kept);
   }
   // Actual parameters of every child, dangling variables for the undriven.
@@ -641,7 +632,10 @@ void inputs_to_formals(Zelk2Hrc_ptr self, ZelkComponent_ptr c, HrcNode_ptr m, co
     node_ptr name = plain(self, sym);
     // An input the file's module already takes as a formal parameter (the
     // layout of the implementation files: MODULE C(i) instantiated in main)
-    // is one already.
+    // is one already. Looking it up among the variables would end a leaf
+    // the compatibility check accepts with an internal error (input: the
+    // first model of LeafIsReadThroughTheHybridFrontEnd, "MODULE Stage(i)
+    // ... VAR i : boolean; Stage : Stage(i);").
     if (HrcNode_find_formal_parameter(m, name) != nullptr) return;
     node_ptr d = HrcNode_find_var_all(m, name);
     if (d == nullptr) {

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
@@ -38,14 +39,15 @@
 
 namespace {
 
-// Two instances of one type, a temporal connection, an undriven input and a
-// behaviour variable.
+// Three instances of one type, a next() and a temporal connection, and an
+// undriven input.
 const char* const kSpec = R"(
 COMPONENT System system
  INTERFACE
   INPUT PORT req : boolean;
   OUTPUT PORT ack : boolean;
   OUTPUT PORT late : boolean;
+  OUTPUT PORT seen : boolean;
   CONTRACT resp assume : TRUE; guarantee : always (req -> in the future ack);
  REFINEMENT
   SUB a : Stage;
@@ -55,6 +57,7 @@ COMPONENT System system
   CONNECTION b.i := a.o;
   CONNECTION ack := b.o;
   CONNECTION late := next(b.o);
+  CONNECTION seen := in the past b.o;
   CONTRACT resp REFINEDBY a.pass, b.pass;
 COMPONENT Stage
  INTERFACE
@@ -167,13 +170,17 @@ TEST_F(Zelk2HrcTest, RefinementProblemConnectsOneLevelOfSubcomponents)
   EXPECT_EQ(names(HrcNode_get_actual_parameters_iter(child(sys, "b"))), "a.o");
   EXPECT_EQ(names(HrcNode_get_actual_parameters_iter(child(sys, "c"))), "_c.i");
   EXPECT_NE(HrcNode_find_var(sys, t.find(DOT, t.atom("_c"), t.atom("i")), VAR), nullptr);
-  // The output driven by a plain expression is a define; the temporal
-  // connection stays a variable enforced through a tableau.
-  EXPECT_EQ(HrcNode_find_var_all(sys, t.atom("ack")), nullptr);
-  ASSERT_NE(HrcNode_find_define(sys, t.atom("ack")), nullptr);
-  EXPECT_EQ(t.text(cdr(HrcNode_find_define(sys, t.atom("ack")))), "b.o");
-  EXPECT_EQ(HrcNode_find_define(sys, t.atom("late")), nullptr);
-  EXPECT_NE(HrcNode_find_var_all(sys, t.atom("late")), nullptr);
+  // An output driven by an expression without temporal operators (next()
+  // is none) is a define; the temporal connection stays a variable
+  // enforced through a tableau.
+  for (const auto& [port, body] : {std::pair{"ack", "b.o"}, std::pair{"late", "next(b.o)"}}) {
+    SCOPED_TRACE(port);
+    EXPECT_EQ(HrcNode_find_var_all(sys, t.atom(port)), nullptr);
+    ASSERT_NE(HrcNode_find_define(sys, t.atom(port)), nullptr);
+    EXPECT_EQ(t.text(cdr(HrcNode_find_define(sys, t.atom(port)))), body);
+  }
+  EXPECT_EQ(HrcNode_find_define(sys, t.atom("seen")), nullptr);
+  EXPECT_NE(HrcNode_find_var_all(sys, t.atom("seen")), nullptr);
   EXPECT_FALSE(Oiter_is_end(HrcNode_get_init_exprs_iter(sys)));
   // The subcomponents are interface modules only.
   EXPECT_TRUE(HrcNode_is_leaf(child(sys, "a")));
@@ -333,7 +340,8 @@ TEST_F(Zelk2HrcTest, ArraysDrivenByElementBecomeArrayDefines)
 }
 
 // Indexes that do not start at 0 have no slot 0: such an array keeps its
-// declaration and its elements are tied through the tableau.
+// declaration and its elements are tied through the tableau (slots from 0
+// would declare a variable for t[0], which has no type, and crash).
 TEST_F(Zelk2HrcTest, ArraysFromAnotherLowerIndexStayVariables)
 {
   ASSERT_TRUE(compile(R"(
@@ -359,6 +367,9 @@ COMPONENT Leaf
   const std::string model = dump_and_reload(&status);
   EXPECT_EQ(status, 0) << model << reloaded_errors;
   EXPECT_NE(model.find("t : array 1 .. 2 of boolean;"), std::string::npos) << model;
+  // Tied by a biconditional, which the tableau spells with connectives.
+  EXPECT_NE(model.find("!(!(!t[1] | !s.o) | !(t[1] | s.o))"), std::string::npos) << model;
+  EXPECT_EQ(model.find("t[1] = s.o"), std::string::npos) << model;
   EXPECT_EQ(model.find("_t["), std::string::npos) << model;
 }
 
@@ -389,6 +400,7 @@ COMPONENT Leaf
   const std::string model = dump_and_reload(&status);
   EXPECT_EQ(status, 0) << model << reloaded_errors;
   EXPECT_NE(model.find("t : array 1 .. 2 of {3, 2, 1, 0};"), std::string::npos) << model;
+  EXPECT_NE(model.find("!(t[1] = s.o)"), std::string::npos) << model;
   EXPECT_EQ(model.find("_t["), std::string::npos) << model;
 }
 
@@ -426,6 +438,133 @@ TEST_F(Zelk2HrcTest, ImplementationModuleKeepsItsTableWithNamesWithoutTheInstanc
     EXPECT_TRUE(SymbTable_is_symbol_define(st, CompileFlatten_concat_contexts(t.env, nullptr, t.atom("o"))));
   }
   HrcNode_destroy_recur(root);
+}
+
+}  // namespace
+
+namespace {
+
+// The cases of the connections as logged at verbose level 3: an input
+// (element or not) fed by an output of another instance, or by anything
+// else, and a define.
+TEST_F(Zelk2HrcTest, ConnectionCasesAreLoggedByKind)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT y : boolean;
+  CONTRACT c assume : TRUE; guarantee : always (y = x);
+ REFINEMENT
+  SUB s : Leaf;
+  SUB u : Leaf;
+  CONNECTION s.a[0] := x;
+  CONNECTION s.a[1] := u.o;
+  CONNECTION u.a[0] := s.o;
+  CONNECTION u.a[1] := x & s.o;
+  CONNECTION y := s.o;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT a : array(2) of boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = a[0]);
+)")) << t.take_err();
+  t.take_err();
+  set_verbose_level(OptsHandler_of(t.env), 3);
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+  set_verbose_level(OptsHandler_of(t.env), 0);
+  std::istringstream err(t.take_err());
+  std::string cases;
+  bool inside = false;
+  for (std::string line; std::getline(err, line);) {
+    line.erase(0, line.find_first_not_of(' '));
+    if (line.rfind("Entering zelk2hrc_process_connections", 0) == 0) inside = true;
+    if (line.rfind("Exiting zelk2hrc_process_connections", 0) == 0) inside = false;
+    if (inside && (line.rfind("case", 0) == 0 || line.rfind("Added define", 0) == 0)) cases += line + "\n";
+  }
+  EXPECT_EQ(cases,
+            "case (input,input) or (input, expression)\n"
+            "case ((subcomp) input, (subcomp) output | expression)\n"
+            "case ((subcomp) input, (subcomp) output | expression)\n"
+            "case (input,input) or (input, expression)\n"
+            "case (ATOM,expr)\n"
+            "Added define y\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The tableau of a kept connection is the contract tableau of its formula:
+// the next() under it is read through a monitor of the tableau's own layer,
+// the one layer the tableau adds to the table the module keeps.
+TEST_F(Zelk2HrcTest, TableauOfAConnectionIsDeclaredInItsOwnLayer)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT z : boolean;
+  CONTRACT c assume : TRUE; guarantee : always (z -> x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.i := x;
+  CONNECTION z := next(x) and in the past s.o;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = i);
+)")) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_ptr main = Zelk2Hrc_build_refinement_problem_hrc(tr);
+  HrcNode_ptr sys = child(main, "System");
+  ASSERT_NE(sys, nullptr);
+  SymbTable_ptr st = HrcNode_get_symbol_table(sys);
+  ASSERT_NE(st, nullptr);
+  SymbLayer_ptr own = SymbTable_get_layer(st, "zelk2hrc_formula2smv");
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(SymbTable_get_layer(st, "zelk2hrc_monitors"), nullptr);
+  EXPECT_NE(HrcNode_find_var_all(sys, t.atom("__WFF_MONITOR_0")), nullptr);
+  HrcNode_destroy_recur(main);
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+}
+
+}  // namespace
+
+namespace {
+
+// An element of an inner array keeps the array a variable: the connection
+// is tied through the tableau, and the model reads back without a second
+// declaration of t[1].
+TEST_F(Zelk2HrcTest, NestedArrayElementsAreTiedByTheTableau)
+{
+  ASSERT_TRUE(compile(R"(
+COMPONENT System system
+ INTERFACE
+  INPUT PORT x : boolean;
+  OUTPUT PORT t : array(2) of array(2) of boolean;
+  CONTRACT c assume : TRUE; guarantee : always (t[1][0] = x);
+ REFINEMENT
+  SUB s : Leaf;
+  CONNECTION s.i := x;
+  CONNECTION t[1][0] := s.o;
+COMPONENT Leaf
+ INTERFACE
+  INPUT PORT i : boolean;
+  OUTPUT PORT o : boolean;
+  CONTRACT p assume : TRUE; guarantee : always (o = i);
+)")) << t.take_err();
+  tr = Zelk2Hrc_create(spec, ZELK2HRC_SYSTEM);
+  HrcNode_destroy_recur(Zelk2Hrc_do(tr, false));
+  int status = 1;
+  const std::string model = dump_and_reload(&status);
+  EXPECT_EQ(status, 0) << model << reloaded_errors;
+  EXPECT_EQ(model.find("t[1] := ["), std::string::npos) << model;
+  EXPECT_NE(model.find("!(!(!t[1][0] | !s.o) | !(t[1][0] | s.o))"), std::string::npos) << model;
 }
 
 }  // namespace

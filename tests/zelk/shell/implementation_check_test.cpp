@@ -405,9 +405,10 @@ TEST(SystemImplementation, SystemModelAgreesWithImplementationChecks)
 }
 
 // Temporal connections of the system model are constraints G(L <-> R)
-// read by the tableau: a past operator and a next() on the right side give
-// a readable model whose outputs follow them, on the BDD and the SAT
-// engines alike.
+// read by the tableau: a past operator, alone or beside a next(), gives a
+// model whose outputs follow them, on the BDD and the SAT engines alike.
+// A next() without temporal operators is no temporal connection: the
+// output is a define over the next state, which the check refuses.
 TEST(SystemImplementation, TemporalConnectionsAreTiedByTheTableau)
 {
   char tmpl[] = "/tmp/zelk_sys_XXXXXX";
@@ -417,10 +418,10 @@ TEST(SystemImplementation, TemporalConnectionsAreTiedByTheTableau)
       << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT armed : boolean;\n"
          "  OUTPUT PORT ahead : boolean;\n"
          "  CONTRACT armeddef assume : TRUE; guarantee : always (armed <-> in the past cmd);\n"
-         "  CONTRACT aheaddef assume : TRUE; guarantee : always (ahead <-> next(cmd));\n"
+         "  CONTRACT aheaddef assume : TRUE; guarantee : always (ahead <-> (next(cmd) and in the past cmd));\n"
          "  CONTRACT armednow assume : TRUE; guarantee : always (armed <-> cmd);\n"
          " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION armed := in the past cmd;\n"
-         "  CONNECTION ahead := next(cmd);\n"
+         "  CONNECTION ahead := next(cmd) and in the past cmd;\n"
          "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : boolean;\n";
   std::ofstream(dir + "/tank.smv") << "MODULE main\nVAR open : boolean; t : Tank(open);\nDEFINE level := t.level;\n"
                                       "MODULE Tank(open)\nVAR level : boolean;\n";
@@ -436,6 +437,18 @@ TEST(SystemImplementation, TemporalConnectionsAreTiedByTheTableau)
     EXPECT_EQ(r[k + 1].verdict, k == 0 ? "OK" : "BOUNDED OK") << out;
     EXPECT_EQ(r[k + 2].verdict, "NOT OK") << out;
   }
+  std::ofstream(dir + "/n.jov")
+      << "COMPONENT Plant system\n INTERFACE\n  INPUT PORT cmd : boolean;\n  OUTPUT PORT ahead : boolean;\n"
+         "  CONTRACT aheaddef assume : TRUE; guarantee : always (ahead <-> next(cmd));\n"
+         " REFINEMENT\n  SUB t : Tank;\n  CONNECTION t.open := cmd;\n  CONNECTION ahead := next(cmd);\n"
+         "COMPONENT Tank\n INTERFACE\n  INPUT PORT open : boolean;\n  OUTPUT PORT level : boolean;\n";
+  const std::string refused = run_script(
+      dir, "set zelk_discrete_time\nzelk_check_composite_impl -i n.jov -m t.map -R -M -a bdd -s mono3.smv\nquit\n");
+  EXPECT_TRUE(checks(refused).empty()) << refused;
+  EXPECT_NE(refused.find("the output port ahead of component Plant has type boolean while the\n"
+                         "implementation has a next define with the same name"),
+            std::string::npos)
+      << refused;
   std::system(("rm -rf " + dir).c_str());
 }
 

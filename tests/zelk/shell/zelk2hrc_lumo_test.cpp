@@ -86,8 +86,9 @@ struct Zelk2HrcLumo : ::testing::Test {
 
 TEST_F(Zelk2HrcLumo, LeafIsReadThroughTheHybridFrontEnd)
 {
-  // The input a formal parameter of the file's module, then a variable of
-  // it that becomes one.
+  // The input a formal parameter of the file's module (kept as it is: a
+  // lookup among the variables would end with an internal error), then a
+  // variable of it that becomes one.
   for (const char* model : {"MODULE Stage(i)\nVAR o : boolean;\nASSIGN next(o) := i;\n"
                             "MODULE main\nVAR i : boolean; Stage : Stage(i);\n",
                             "MODULE Stage\nVAR i : boolean; o : boolean;\nASSIGN next(o) := i;\n"
