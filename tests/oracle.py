@@ -13,6 +13,7 @@ import atexit
 import concurrent.futures
 import os
 import re
+import resource
 import select
 import shutil
 import signal
@@ -85,11 +86,26 @@ def run_lines(cmd, timeout, must_answer=False):
     with ten times the limit before it counts as a time-out."""
     limits = [timeout, 10 * timeout] if must_answer else [timeout]
     for limit in limits:
+        used = children_cpu()
         try:
-            return output_lines(run_within(cmd, limit, capture_output=True, text=True))
+            lines = output_lines(run_within(cmd, limit, capture_output=True, text=True))
         except subprocess.TimeoutExpired:
-            pass
+            continue
+        # The solvers' time checks read the CPU limit and answer "unknown"
+        # when it is reached, before the kernel's signal: an unknown that
+        # took the whole limit is a time-out too. (The children's time is
+        # the process's: measured only where no other thread runs them.)
+        if lines[:1] == ['unknown'] and threading.active_count() == 1 and \
+                children_cpu() - used >= limit * time_factor():
+            continue
+        return lines
     return ['time-out']
+
+
+def children_cpu():
+    """CPU seconds (user and system) of the finished child processes."""
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return r.ru_utime + r.ru_stime
 
 
 def run_cpu_limited(cmd, text, cpu_limit):

@@ -15,17 +15,11 @@ step query, which the solver may not finish, so a time-out there is only
 counted). Exit status 1 on a disagreement.
 """
 import os
-import resource
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import random_check as rc  # noqa: E402
-
-
-def children_cpu():
-    r = resource.getrusage(resource.RUSAGE_CHILDREN)
-    return r.ru_utime + r.ru_stime
 
 
 def main():
@@ -63,14 +57,9 @@ def main():
             with open(path, 'w') as f:
                 f.write(rc.to_vmt(sysd))
             must = truth == 'unsafe' and depth <= bound
-            used = children_cpu()
             lines = rc.run_lines([run, '-m', '6', '-w', '-c', '-o', 'bmc.max_k=%d' % bound] + opts + [path], timeout,
                                  must_answer=must and not nonlinear)
             v = lines[0] if lines else 'error: no output'
-            # The tool answers "unknown" when the CPU limit's signal stops
-            # it: an unknown that took the whole limit is a time-out.
-            if v == 'unknown' and children_cpu() - used >= timeout * rc.oracle.time_factor():
-                v = 'time-out'
             problem = None
             if v == 'unsafe':
                 tally['unsafe'] += 1
