@@ -113,7 +113,9 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
   // Locations that are a component of their own through a self-loop are
   // reported as candidates for a counter. Their R variables are still
   // declared: the transition relation names them, and leaving them out
-  // would lose the obligation that forbids staying on the self-loop.
+  // would lose the obligation that forbids staying on the self-loop (for
+  // x -!b-> x, x -b-> y with y accepting, the module named an undeclared
+  // qR_n_x and R-empty read TRUE).
   std::vector<SugarAutomatonNode*> no_r;
   if (opt) {
     Sugar_SCC_Classes* c = SugarAutomatonFindSCCs(a);
