@@ -621,7 +621,10 @@ const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *ro
                 // The step's proof holds the pivot literal: a positive
                 // pivot is proved there, a negative one in the chain so far.
                 // Resolving the halves, on an A-local and then on a
-                // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per choice.
+                // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per choice. (The
+                // shorter I ∧ (I_ac ∨ I_bc) is no interpolant: z3 refutes it
+                // on the generated problems of
+                // MixedInterfaceEqualities.IntegerRoundingAndImpliedBounds...)
                 const Part &pos = dpll::sign(s.first) ? cur : q;
                 const Part &neg = dpll::sign(s.first) ? q : cur;
                 if (!holds(pos) || holds(neg))
