@@ -502,6 +502,9 @@ node_ptr get_formula_from_label(TarvoEnv_ptr env, const SugarLabel& label)
       x = lit->negated ? k.fl() : k.t();
     } else {
       node_ptr parsed = psl_get_formula_from_string(env, lit->name);
+      // A name the PSL reader does not take as an expression stays the
+      // identifier as written: a null in its place lost the literal (the
+      // label [a, !G] read (a & !)).
       if (parsed != nullptr)
         x = PslNode_pslltl2ltl(env, parsed, CONV_PSL_TO_CORE);
       else
