@@ -186,15 +186,7 @@ struct IC3Smt::Impl : public LiveHost {
     IC3SmtAbsDebugger abs_debugger;
     // Implicit abstraction: the frame summary line ends with
     // " {predicates|refinements}".
-    struct AbsProgressPrinter : IC3ProgressPrinter {
-        const Impl *impl = nullptr;
-        void operator()(Logger &line) override
-        {
-            if (!impl || !impl->cex_handler) return;
-            line << " {" << static_cast<unsigned>(impl->predicates.size()) << "|"
-                 << static_cast<unsigned>(impl->cex_handler->num_refinements) << "}" << flushlog;
-        }
-    } abs_printer;
+    IC3SmtAbsProgressPrinter abs_printer;
     // The trace of a counterexample of the plain engine.
     IC3SmtCexHandler trace_cex{IC3SolverFactory::get(opts) ? IC3SolverFactory::get(opts)
                                                            : IC3SolverFactory::get("parvend")};
@@ -565,10 +557,10 @@ struct IC3Smt::Impl : public LiveHost {
             }
             cex_handler->initializer = &initializer;
             cex_handler->init(&state);
-            if (!core.progress_printer) {
-                abs_printer.impl = this;
-                core.progress_printer = &abs_printer;
-            }
+            // Linked again at every set-up: the handler may be a new one.
+            abs_printer.initializer = &initializer;
+            abs_printer.cex_handler = cex_handler;
+            if (!core.progress_printer) core.progress_printer = &abs_printer;
             track_bool_statevars();
             solver->add_labelled(state.trans_label.atom(), abstract_next(model->trans()));
         } else {
@@ -1680,6 +1672,13 @@ void IC3Smt::get_refinement_stats(Stats &out) const
 void IC3Smt::get_liveness_stats(Stats &out, bool with_k) const
 {
     if (impl_->live) impl_->live->abstraction_stats(out, with_k);
+}
+
+void IC3SmtAbsProgressPrinter::operator()(Logger &line)
+{
+    if (!cex_handler || !initializer) return;
+    line << " {" << static_cast<unsigned>(initializer->predicate_list.size()) << "|"
+         << static_cast<unsigned>(cex_handler->num_refinements) << "}" << flushlog;
 }
 
 Prover::LearntInfo *IC3Smt::get_learnt_info()

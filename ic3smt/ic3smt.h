@@ -401,6 +401,18 @@ public:
     Witness abstract_trace;
 };
 
+// The end of the frame summary line of a run by implicit abstraction:
+// " {predicates|refinements}", the initializer's predicate count and the
+// counterexample handler's refinement count. Both links are borrowed and
+// null until set; with either one missing it writes nothing.
+class IC3SmtAbsProgressPrinter : public IC3ProgressPrinter {
+public:
+    void operator()(Logger &line) override;
+
+    const IC3SmtAbsCexHandler *cex_handler = nullptr;
+    const IC3SmtAbsInitializer *initializer = nullptr;
+};
+
 class IC3Smt : public Prover {
 public:
     // A prover's own strategy modules, each in place of the engine's of the

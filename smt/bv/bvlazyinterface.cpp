@@ -133,6 +133,9 @@ void LazyBVSolverInterface::bit_blast_atom(const Term_ *atom)
 {
     if (atom_map.has_atom(atom)) return;
     BvLit lit = blaster->bit_blast(atom, sink);
+    // No bits are shared with a floating-point solver: a floating-point
+    // leaf would be a free variable here, and ((_ fp.to_sbv 4) RTZ x) = #x3
+    // with x = 2.5 was found sat.
     refuse_unshared_fp_terms(blaster);
     if (log_on(4)) log(4) << "   is represented by " << lit << ": " << lit.var() << endlog;
     if (atom_map.atom_of_var(lit.var())) {

@@ -361,9 +361,11 @@ private:
 // positively keeps an interpolant per choice of their halves, as a decision
 // diagram over those choices. Where the theory cannot split a lemma of
 // the sub-proof, the clause it derives is interpolated by a private
-// solver: refusing there leaves the IC3 cube generaliser without
-// interpolants, and a hybrid refinement check over integer products
-// (tests/e2e/zelk/ic3_mixed_split) then does not end.
+// solver: the array, bit-vector and transcendental interpolants of lemmas
+// over both sides (an index where two arrays differ, sines a whole period
+// apart) come from here. (A hybrid refinement check over integer products,
+// tests/e2e/zelk/ic3_mixed_split, ends within the same time with or
+// without it.)
 const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root)
 {
     try {
@@ -621,7 +623,10 @@ const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *ro
                 // The step's proof holds the pivot literal: a positive
                 // pivot is proved there, a negative one in the chain so far.
                 // Resolving the halves, on an A-local and then on a
-                // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per choice.
+                // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per choice. (The
+                // shorter I ∧ (I_ac ∨ I_bc) is no interpolant: z3 refutes it
+                // on the generated problems of
+                // MixedInterfaceEqualities.IntegerRoundingAndImpliedBounds...)
                 const Part &pos = dpll::sign(s.first) ? cur : q;
                 const Part &neg = dpll::sign(s.first) ? q : cur;
                 if (!holds(pos) || holds(neg))

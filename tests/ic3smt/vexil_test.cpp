@@ -198,6 +198,34 @@ TEST_F(VexilTest, FrameLinesShowPredicatesAndRefinements)
     EXPECT_GE(std::stol(last), 1);
 }
 
+// The printer of implicit abstraction: nothing until both links are set,
+// then the initializer's predicates and the handler's refinements.
+TEST(IC3SmtAbsProgressPrinterTest, WritesItsCountsOnlyWhenLinked)
+{
+    std::ostringstream out;
+    Logger log;
+    log.set_stream(&out);
+    log.set_verbosity(3);
+    log.enable_all_sections(true);
+    IC3SmtAbsProgressPrinter printer;
+    IC3SmtAbsInitializer initializer;
+    IC3SmtAbsCexHandler handler(nullptr);
+    auto line = [&] {
+        out.str("");
+        log("IC3") << loglevel(3) << "1 :";
+        printer(log);
+        log << endlog;
+        return out.str();
+    };
+    EXPECT_EQ(line().find('{'), std::string::npos);
+    printer.initializer = &initializer;
+    EXPECT_EQ(line().find('{'), std::string::npos);
+    printer.cex_handler = &handler;
+    initializer.predicate_list.resize(2, nullptr);
+    handler.num_refinements = 5;
+    EXPECT_NE(line().find(" {2|5}"), std::string::npos) << out.str();
+}
+
 // The transformations of the concrete model before the linearization.
 TEST_F(VexilTest, InitialPredicateLimitTransformsTheModel)
 {

@@ -202,7 +202,11 @@ node_ptr bapsl_ba_convert_pi_bdd_to_listpairs(BaPsl_Ba_ptr self, array_t* layer_
   BaPslTrace t(env, "bapsl_ba_convert_pi_bdd_to_listpairs", 0);
   DDMgr_ptr dd = self->dd_manager;
   NodeMgr_ptr nodes = nodes_of(self);
-  bdd_handle support = bdd_support(dd, pi);
+  // The support as an ADD: a variable of any type (a word's bits too) is
+  // tested against it before its value is read, so a word variable of the
+  // given layers stops the run only when the implicant depends on it.
+  add_handle p_add = bdd_to_add(dd, pi);
+  add_handle support = add_support(dd, p_add);
   node_ptr pairs = nullptr;
   for (int i = 0; i < array_count(layer_names); ++i) {
     SymbLayer_ptr layer = SymbTable_get_layer(self->symb_table, array_fetch(const char*, layer_names, i));
@@ -211,24 +215,21 @@ node_ptr bapsl_ba_convert_pi_bdd_to_listpairs(BaPsl_Ba_ptr self, array_t* layer_
     for (SymbLayer_gen_iter(layer, &iter, STT_VAR); !SymbLayer_iter_is_end(layer, &iter);
          SymbLayer_iter_next(layer, &iter)) {
       node_ptr var = SymbLayer_iter_get_symbol(layer, &iter);
+      if (!BddEnc_is_var_in_cube(self->bdd_enc, var, support)) continue;
       if (!SymbTable_is_symbol_bool_var(self->symb_table, var)) {
         ErrorMgr_internal_error(ErrorMgr_of(env), "bapsl_ba_convert_pi_to_listpairs: words not yet handled\n");
       }
       bdd_handle v = BddEnc_expr_to_bdd(self->bdd_enc, var, nullptr);
-      bdd_handle rest = bdd_forsome(dd, support, v);
-      const bool in_support = rest != support;
-      bdd_free(dd, rest);
-      if (in_support) {
-        bdd_handle with = bdd_and(dd, pi, v);
-        const int value = bdd_is_false(dd, with) ? 0 : 1;
-        bdd_free(dd, with);
-        node_ptr pair = NodeMgr_find_node(nodes, COLON, cdr(var), NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), nullptr));
-        pairs = NodeMgr_cons(nodes, pair, pairs);
-      }
+      bdd_handle with = bdd_and(dd, pi, v);
+      const int value = bdd_is_false(dd, with) ? 0 : 1;
+      bdd_free(dd, with);
       bdd_free(dd, v);
+      node_ptr pair = NodeMgr_find_node(nodes, COLON, cdr(var), NodeMgr_find_node(nodes, NUMBER, NODE_FROM_INT(value), nullptr));
+      pairs = NodeMgr_cons(nodes, pair, pairs);
     }
   }
-  bdd_free(dd, support);
+  add_free(dd, support);
+  add_free(dd, p_add);
   return pairs;
 }
 

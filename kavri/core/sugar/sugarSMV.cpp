@@ -113,7 +113,9 @@ Sugar_Automaton_SMV_ptr encode(TarvoEnv_ptr env, SymbTable_ptr st, Sugar_Automat
   // Locations that are a component of their own through a self-loop are
   // reported as candidates for a counter. Their R variables are still
   // declared: the transition relation names them, and leaving them out
-  // would lose the obligation that forbids staying on the self-loop.
+  // would lose the obligation that forbids staying on the self-loop (for
+  // x -!b-> x, x -b-> y with y accepting, the module named an undeclared
+  // qR_n_x and R-empty read TRUE).
   std::vector<SugarAutomatonNode*> no_r;
   if (opt) {
     Sugar_SCC_Classes* c = SugarAutomatonFindSCCs(a);
@@ -500,6 +502,9 @@ node_ptr get_formula_from_label(TarvoEnv_ptr env, const SugarLabel& label)
       x = lit->negated ? k.fl() : k.t();
     } else {
       node_ptr parsed = psl_get_formula_from_string(env, lit->name);
+      // A name the PSL reader does not take as an expression stays the
+      // identifier as written: a null in its place lost the literal (the
+      // label [a, !G] read (a & !)).
       if (parsed != nullptr)
         x = PslNode_pslltl2ltl(env, parsed, CONV_PSL_TO_CORE);
       else

@@ -199,7 +199,8 @@ bdd_handle compute_minimal_cutsets(TarvoEnv_ptr env, node_ptr cut_sets, SaFaultP
   NodeList_destroy(list);
   if (!all_state) {
     // Only state variables have next-state copies: minimise the explicit
-    // cut sets by inclusion instead.
+    // cut sets by inclusion instead (with FROZENVAR faults f1, f2 the
+    // comparison through next-state copies kept (f1 | ((f1 & f2) | f2))).
     bdd_free(dd, f);
     std::vector<std::vector<node_ptr>> sets;
     std::vector<node_ptr> todo{cut_sets};
@@ -453,7 +454,9 @@ node_ptr compute_faults_deps_DBDD_int(TarvoEnv_ptr env, node_ptr event, SymbTabl
     }
     if (found == nullptr) {
       // A violation without a trace to read (counterexamples off): nothing
-      // can be blocked, so the result would be incomplete.
+      // can be blocked. Reading the last registered trace instead blocked
+      // the stale cut set of an earlier check again and again, and the loop
+      // did not end (F (x = 3 & f2) after F (x = 3 & f1)).
       ErrorMgr_rpterr(ErrorMgr_of(env), "counterexamples are needed to compute cut sets");
     }
     Trace_ptr trace = found;
@@ -768,7 +771,8 @@ node_ptr ComputeFaultsDeps_HBMC(TarvoEnv_ptr env, void* hreltl_problem, SaFaultP
   if (empty_cut) return ExprMgr_true(exprs);
   // A hybrid problem is checked without any BDD encoding of its variables
   // (the environment may have no BDD encoder at all): the cut sets are
-  // minimised by inclusion on their explicit fault sets.
+  // minimised by inclusion on their explicit fault sets. (The BDD
+  // minimisation crashed on FROZENVAR f1, f2, f3; CONSTRAINT F ((f1 & f2) | f3).)
   node_ptr result = ExprMgr_false(exprs);
   for (size_t i = 0; i < found.size(); ++i) {
     const std::unordered_set<node_ptr> si(found[i].begin(), found[i].end());

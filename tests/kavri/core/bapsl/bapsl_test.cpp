@@ -20,6 +20,8 @@
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "kavri/core/bapsl/BaPsl_Ba.h"
 #include "kavri/core/bapsl/bapsl.h"
+#include "kavri/core/bapsl/bapslInt.h"
+#include "tarvo/core/utils/array.h"
 #include "tarvo/core/utils/TarvoEnv.h"
 #include "kavri/core/sugar/psl_tables.h"
 #include "tarvo/core/compile/compileFlatten.h"
@@ -255,6 +257,38 @@ TEST(BaPslBa, ComparisonsWithWordConstantsAreAbstracted)
     EXPECT_EQ(text_of(m.env, cdr(BaPsl_Ba_get_ba_formula(ba))),
               "!((__BAPSL_BA__SAT00000 & __BAPSL_BA__SAT00001) & 0ud4_1 = 0ud4_1)");
     EXPECT_EQ(Olist_get_size(BaPsl_Ba_get_ba_sat_atoms(ba)), 2);
+    BaPsl_Ba_destroy(ba);
+    Prop_destroy(p);
+  })) << m.take_err();
+}
+
+// An implicant is read over the variables it depends on: a word variable
+// of a layer passed along stops nothing while the implicant does not
+// depend on it.
+TEST(BaPslBa, ImplicantPairsSkipVariablesOutsideTheSupport)
+{
+  ModelEnv m("MODULE main\nVAR w : unsigned word[4]; x : boolean;\n");
+  PslTables psl_tables(m.env);
+  ASSERT_TRUE(m.ok);
+  ASSERT_TRUE(ErrorMgr_protect(ErrorMgr_of(m.env), [&] {
+    Prop_ptr p = psl(m, "x & (eventually! x)");
+    BaPsl_Ba_ptr ba = BaPsl_Ba_create(m.env);
+    BaPsl_Ba_set_psl_prop(ba, p);
+    BaPsl_Ba_generate_ba(ba);
+    auto sat = (node_ptr)Oiter_element(Olist_first(BaPsl_Ba_get_ba_sat_atoms(ba)));
+    auto nodes = (NodeMgr_ptr)TarvoEnv_get_value(m.env, ENV_NODE_MGR);
+    BddEnc_ptr enc = (BddEnc_ptr)TarvoEnv_get_value(m.env, ENV_BDD_ENCODER);
+    bdd_handle pi = BddEnc_expr_to_bdd(enc, NodeMgr_find_node(nodes, DOT, car(ba->formula), sat), nullptr);
+    array_t* layers = array_alloc(const char*, 2);
+    array_insert_last(const char*, layers, "model");
+    array_insert_last(const char*, layers, kBaPslBaLayer);
+    node_ptr pairs = bapsl_ba_convert_pi_bdd_to_listpairs(ba, layers, pi);
+    ASSERT_NE(pairs, nullptr);
+    EXPECT_EQ(cdr(pairs), nullptr);
+    EXPECT_EQ(car(car(pairs)), sat);
+    EXPECT_EQ(NODE_TO_INT(car(cdr(car(pairs)))), 1);
+    array_free(layers);
+    bdd_free(BddEnc_get_dd_manager(enc), pi);
     BaPsl_Ba_destroy(ba);
     Prop_destroy(p);
   })) << m.take_err();

@@ -232,6 +232,13 @@ TEST(SugarText, LREncodingOfASmallAutomaton)
   t.take_err();
   Sugar_Automaton_SMV_ptr ro = Sugar_AutomatonGetSMV_opt(t.env, nullptr, d, 1);
   EXPECT_EQ(t.take_err(), "\nCOUNTER RANGE: c_0_\n");
+  // The reported location keeps its R variable: the R part names it, and
+  // R-empty must still see the visit it owes.
+  ASSERT_NE(ro->R, nullptr);
+  EXPECT_EQ(node_get_type(ro->Rempty), NOT);
+  bool declared = false;
+  for (node_ptr l = ro->LR; l != nullptr; l = cdr(l)) declared = declared || car(l) == car(ro->R);
+  EXPECT_TRUE(declared);
   Sugar_Automaton_SMVFree(t.env, ro);
   Sugar_AutomatonFree(d);
 
