@@ -45,6 +45,7 @@ TheoryAtomClassifier TheoryAtomClassifier::flip() const
     f.A_terms = B_terms;
     f.B_symbols = A_symbols;
     f.B_terms = A_terms;
+    f.forget_classes();
     return f;
 }
 
@@ -70,10 +71,12 @@ void TheoryAtomClassifier::do_add_term(const Term_ *t, hsh::HashSet<const Symbol
         stack.pop_back();
         if (!visited.insert(u).second)
             continue;
-        terms->insert(u);
-        if (m->is_term_ite(u->symbol))
+        // classify reads the if-then-else terms and the symbols.
+        bool ite = m->is_term_ite(u->symbol);
+        if ((terms->insert(u).second && ite) || (!ite && syms->insert(u->symbol).second))
+            forget_classes();
+        if (ite)
             continue;
-        syms->insert(u->symbol);
         for (uint64_t i = 0; i < u->arity(); ++i)
             stack.push_back(u->children[i]);
     }
@@ -212,44 +215,67 @@ TheoryAtomClassifier::status TheoryAtomClassifier::classify_symbol(const Symbol 
     return b ? B_LOCAL : UNKNOWN;
 }
 
-// The side of a term by its symbols, if-then-else terms taken as wholes:
-// one walk over the subterms from an empty visited set, nothing kept from
-// earlier calls; a symbol or if-then-else term of neither side ends it.
+// The side of a term by its symbols (and by its if-then-else terms as
+// wholes): computed bottom-up over the subterms, each once, from flags
+// kept per subterm (bit 0 a symbol of neither side below, bit 1 all of A,
+// bit 2 all of B).
 TheoryAtomClassifier::status TheoryAtomClassifier::classify(const Term_ *t, bool interpreted_too) const
 {
+    enum : uint8_t { NONE = 1, ALL_A = 2, ALL_B = 4 };
     TermManager *m = get_term_manager();
-    bool all_a = true, all_b = true;
-    stack.clear();
-    visited.clear();
-    stack.push_back(t);
-    while (!stack.empty()) {
-        const Term_ *u = stack.back();
-        stack.pop_back();
-        if (!visited.insert(u).second)
+    hsh::HashMap<const Term_ *, uint8_t> &known = classes[interpreted_too ? 1 : 0];
+    auto side = [](bool a, bool b) -> uint8_t {
+        if (!a && !b)
+            return NONE;
+        return static_cast<uint8_t>((a ? ALL_A : 0) | (b ? ALL_B : 0));
+    };
+    class_stack.clear();
+    if (!known.count(t))
+        class_stack.emplace_back(t, false);
+    while (!class_stack.empty()) {
+        const Term_ *u = class_stack.back().first;
+        if (known.count(u)) {
+            class_stack.pop_back();
             continue;
+        }
         if (m->is_term_ite(u->symbol)) {
-            bool a = A_terms.count(u) != 0, b = B_terms.count(u) != 0;
-            if (!a && !b)
-                return UNKNOWN;
-            all_a = all_a && a;
-            all_b = all_b && b;
+            class_stack.pop_back();
+            known[u] = side(A_terms.count(u) != 0, B_terms.count(u) != 0);
             continue;
         }
-        if (interpreted_too || !m->is_interpreted(u->symbol)) {
-            bool a = A_symbols.count(u->symbol) != 0, b = B_symbols.count(u->symbol) != 0;
-            if (!a && !b)
-                return UNKNOWN;
-            all_a = all_a && a;
-            all_b = all_b && b;
+        if (!class_stack.back().second) {
+            class_stack.back().second = true;
+            for (uint64_t i = u->arity(); i-- > 0;)
+                if (!known.count(u->children[i]))
+                    class_stack.emplace_back(u->children[i], false);
+            continue;
         }
-        for (uint64_t i = 0; i < u->arity(); ++i)
-            stack.push_back(u->children[i]);
+        class_stack.pop_back();
+        uint8_t f = ALL_A | ALL_B;
+        if (interpreted_too || !m->is_interpreted(u->symbol))
+            f = side(A_symbols.count(u->symbol) != 0, B_symbols.count(u->symbol) != 0);
+        for (uint64_t i = 0; i < u->arity(); ++i) {
+            uint8_t g = known.find(u->children[i])->second;
+            f = static_cast<uint8_t>((f | (g & NONE)) & (g | NONE));
+        }
+        known[u] = f;
     }
+    uint8_t f = known.find(t)->second;
+    if (f & NONE)
+        return UNKNOWN;
+    bool all_a = (f & ALL_A) != 0, all_b = (f & ALL_B) != 0;
     if (all_a && all_b)
         return AB_COMMON;
     if (all_a)
         return A_LOCAL;
     return all_b ? B_LOCAL : AB_MIXED;
+}
+
+void TheoryAtomClassifier::forget_classes()
+{
+    for (auto &c : classes)
+        if (!c.empty())
+            c.clear();
 }
 
 TheoryAtomClassifier::status TheoryAtomClassifier::get_common_status(status s1, status s2)

@@ -57,6 +57,16 @@ private:
     hsh::HashSet<const Term_ *> B_terms;
     mutable std::vector<const Term_ *> stack;
     mutable hsh::HashSet<const Term_ *> visited;
+    // classify's findings per term (with interpreted symbols counted and
+    // without): its subterms' symbols all of A, all of B, or one of
+    // neither side. Terms share their subterms, and a proof asks for the
+    // terms of a deep chain one level after the other: each subterm is
+    // looked at once until the sides gain a symbol or a term. A fresh walk
+    // per call is quadratic there: interpolating f^200000(a) = f^200000(b)
+    // from a = b had not ended after four minutes.
+    void forget_classes();
+    mutable hsh::HashMap<const Term_ *, uint8_t> classes[2];
+    mutable std::vector<std::pair<const Term_ *, bool>> class_stack;
 };
 
 } // namespace itp
