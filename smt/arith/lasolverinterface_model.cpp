@@ -130,7 +130,7 @@ lbool LaSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
         // concrete model (get_model_value): compare it as 0 here too, or
         // two such terms, or one and a term at 0, would end up equal in
         // the model while EUF keeps their classes, and their applications,
-        // apart.
+        // apart (regression uf_argument_only_model.smt2: "Invalid model").
         la::DNumber x, y;
         bool hx = abstract_value(va, &x), hy = abstract_value(vb, &y);
         if (!hx || !hy) {
@@ -219,10 +219,15 @@ void LaSolverInterface::check_split_eqs()
     // the interpolation partitions stays unsplit while it is not assumed
     // false: its negation is a disequality, which the simplex keeps apart
     // over the rationals only, so an integral assignment may still give its
-    // two sides one value, and answering consistent on it would be wrong.
+    // two sides one value, and answering consistent on it would be wrong
+    // (the parity problem of the interpolation test
+    // SplittingOfMixedIntegerEqualities answered sat with the option off).
     // New split equalities are queued at once: this check answers
     // consistent, and the next complete check may keep the model without
-    // looking at the split equalities again.
+    // looking at the split equalities again (left for a later call,
+    // (not (= x 0.0)), -0.5 <= x <= 0.5 and x = (to_real n) answered sat:
+    // arithmetic script test
+    // RationalDisequalitiesToldBeforeIntegersAreSplitWhenTheyJoin).
     size_t kept = 0;
     for (const Term_ *a : split_candidates_) {
         if (!config_->interpolation_laz_split_mixed_eq && classifier && classifier->term_is_mixed(a) &&
