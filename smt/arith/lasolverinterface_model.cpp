@@ -112,12 +112,32 @@ void LaSolverInterface::build_abstract_model()
     model_eqs_.clear();
     if (euf_fragment_) return;
     model_frozen_ = last_check_ok_ && pending_.empty();
-    if (laz_solver_) {
-        laz_solver_->build_abstract_model(interface_terms_);
-    } else if (!la_solver_->interface_vars_.empty()) {
-        la_solver_->do_model_mutation(IntVarTest(term_manager, &mapper_));
-        la_solver_->adjust_model_for_disequalities();
+    // The model mutation moves values within the asserted bounds only: the
+    // delayed alien equalities, which the last full check asserted for its
+    // own duration, are asserted again while it runs, or it would separate
+    // terms that those equalities keep equal (f(z) = f(y) with both terms
+    // interface terms in [0, 10]: test MutatedModelKeepsDelayedAlienEqualities).
+    // The simplex alone holds them; its assignment is left as the mutation
+    // made it.
+    size_t held = 0;
+    bool held_ok = true;
+    for (int c : delayed_alien_) {
+        if (c == -1) continue;
+        ++held;
+        if (!la_solver_->push_constraint(c)) {
+            held_ok = false;
+            break;
+        }
     }
+    if (held_ok) {
+        if (laz_solver_) {
+            laz_solver_->build_abstract_model(interface_terms_);
+        } else if (!la_solver_->interface_vars_.empty()) {
+            la_solver_->do_model_mutation(IntVarTest(term_manager, &mapper_));
+            la_solver_->adjust_model_for_disequalities();
+        }
+    }
+    for (size_t i = 0; i < held; ++i) la_solver_->pop_constraint();
 }
 
 lbool LaSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
