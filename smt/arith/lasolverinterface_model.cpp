@@ -56,14 +56,11 @@ private:
 
 } // namespace
 
-// The integer solver has a model only once a check has settled its
-// integral state; a check it did not decide (pending lemmas, an approximate
-// check) leaves the state open, and asking it for a model then fails: the
-// simplex's assignment is the model until then. The abstract model and the
-// concrete one below follow the same rule.
+// Values come from the integer solver when there is one, else from the
+// simplex's assignment.
 bool LaSolverInterface::model_value(int var, QNumber *out)
 {
-    if (laz_solver_ && laz_solver_->integral_state() != 0) return laz_solver_->get_model_value(var, out);
+    if (laz_solver_) return laz_solver_->get_model_value(var, out);
     return la_solver_->get_value(var, out);
 }
 
@@ -76,7 +73,7 @@ bool LaSolverInterface::abstract_value(int var, la::DNumber *out)
 void LaSolverInterface::build_model()
 {
     if (euf_fragment_) return;
-    if (laz_solver_ && laz_solver_->integral_state() != 0) {
+    if (laz_solver_) {
         laz_solver_->build_model(model_eqs_);
     } else {
         la_solver_->build_model(model_eqs_);
@@ -118,8 +115,10 @@ void LaSolverInterface::build_abstract_model()
     // The model mutation moves values within the asserted bounds only: the
     // delayed alien equalities, which the last full check asserted for its
     // own duration, are asserted again while it runs, or it would separate
-    // terms that those equalities keep equal. The simplex alone holds them;
-    // its assignment is left as the mutation made it.
+    // terms that those equalities keep equal (f(z) = f(y) with both terms
+    // interface terms in [0, 10]: test MutatedModelKeepsDelayedAlienEqualities).
+    // The simplex alone holds them; its assignment is left as the mutation
+    // made it.
     size_t held = 0;
     bool held_ok = true;
     for (int c : delayed_alien_) {
@@ -131,7 +130,7 @@ void LaSolverInterface::build_abstract_model()
         }
     }
     if (held_ok) {
-        if (laz_solver_ && laz_solver_->integral_state() != 0) {
+        if (laz_solver_) {
             laz_solver_->build_abstract_model(interface_terms_);
         } else if (!la_solver_->interface_vars_.empty()) {
             la_solver_->do_model_mutation(IntVarTest(term_manager, &mapper_));
@@ -151,7 +150,7 @@ lbool LaSolverInterface::equal_in_model(const Term_ *a, const Term_ *b)
         // concrete model (get_model_value): compare it as 0 here too, or
         // two such terms, or one and a term at 0, would end up equal in
         // the model while EUF keeps their classes, and their applications,
-        // apart.
+        // apart (regression uf_argument_only_model.smt2: "Invalid model").
         la::DNumber x, y;
         bool hx = abstract_value(va, &x), hy = abstract_value(vb, &y);
         if (!hx || !hy) {
@@ -240,10 +239,15 @@ void LaSolverInterface::check_split_eqs()
     // the interpolation partitions stays unsplit while it is not assumed
     // false: its negation is a disequality, which the simplex keeps apart
     // over the rationals only, so an integral assignment may still give its
-    // two sides one value, and answering consistent on it would be wrong.
+    // two sides one value, and answering consistent on it would be wrong
+    // (the parity problem of the interpolation test
+    // SplittingOfMixedIntegerEqualities answered sat with the option off).
     // New split equalities are queued at once: this check answers
     // consistent, and the next complete check may keep the model without
-    // looking at the split equalities again.
+    // looking at the split equalities again (left for a later call,
+    // (not (= x 0.0)), -0.5 <= x <= 0.5 and x = (to_real n) answered sat:
+    // arithmetic script test
+    // RationalDisequalitiesToldBeforeIntegersAreSplitWhenTheyJoin).
     size_t kept = 0;
     for (const Term_ *a : split_candidates_) {
         if (!config_->interpolation_laz_split_mixed_eq && classifier && classifier->term_is_mixed(a) &&

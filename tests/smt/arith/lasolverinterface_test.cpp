@@ -715,6 +715,30 @@ TEST_F(DirectLa, InterfaceEqualitiesAssumedAgainAndDelayedAlienEqualities)
     EXPECT_TRUE(la.check(true));
 }
 
+// The model mutation separates the values of interface terms; an equality
+// between alien terms that waits for full checks must still hold in the
+// mutated model and in the model kept by the next complete check.
+TEST_F(DirectLa, MutatedModelKeepsDelayedAlienEqualities)
+{
+    cfg.theory.la.delay_alien = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *fy = mgr.make_term(fz->symbol, {mgr.make_constant(mgr.make_symbol("y", mgr.real_type))});
+    const Term_ *atoms[] = {mgr.make_leq(mgr.make_number(0), fz), mgr.make_leq(fz, mgr.make_number(10)),
+                            mgr.make_leq(mgr.make_number(0), fy), mgr.make_leq(fy, mgr.make_number(10)),
+                            mgr.make_equal(fz, fy)};
+    for (const Term_ *a : atoms) ASSERT_TRUE(la.tell_atom(a).own);
+    la.notify_interface_term(fz);
+    la.notify_interface_term(fy);
+    la.push_backtrack_point();
+    for (const Term_ *a : atoms) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
+    ASSERT_TRUE(la.check(false));
+    la.build_abstract_model();
+    EXPECT_EQ(la.equal_in_model(fz, fy), l_True);
+    ASSERT_TRUE(la.check(false));
+    la.build_model();
+    EXPECT_EQ(la.get_model_value(fz), la.get_model_value(fy));
+}
+
 // A stop requested while a complete check holds the delayed equalities
 // between alien terms for its own duration: the simplex gives them back on
 // the way out, and holds what it held before the check.
