@@ -13,6 +13,7 @@
 #include "kavri/core/parvend/parvend.h"
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "dravin/core/reqan/ReqanProxy.h"
+#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "dravin/core/hreltl/hreltlSat.h"
@@ -57,6 +58,16 @@ struct ProxyEnv {
     return HrcToFlatHierarchy(m.env, st, hrc, nullptr);
   }
   Prop_ptr ltl(const char* text) { return Prop_create_from_string(m.env, text, Prop_Ltl); }
+  // The formula over the problem's flat names, as the contract layer gives
+  // the formulas of a hybrid problem (the table of a hybrid proxy declares
+  // nothing of the problem's).
+  Prop_ptr flat_ltl(const char* text) {
+    Prop_ptr read = ltl(text);
+    auto st = (SymbTable_ptr)value(ENV_SYMB_TABLE);
+    Prop_ptr flat = Prop_create_partial(m.env, Compile_FlattenSexp(st, Prop_get_expr_core(read), nullptr), Prop_Ltl);
+    Prop_destroy(read);
+    return flat;
+  }
   template <typename F>
   bool unwinds(F&& body) {
     return !ErrorMgr_protect(ErrorMgr_of(m.env), body);
@@ -325,15 +336,18 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   EXPECT_NE(hybrid_st, user_st);
   EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
   EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
-  // No requirement: consistent, with a witness, by k-zeno and by BDD.
-  for (int alg : {REQAN_PROXY_ALG_KZENO, REQAN_PROXY_ALG_BDD}) {
-    Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, alg, nullptr);
-    EXPECT_EQ(Prop_get_status(c), Prop_False) << alg;
-    EXPECT_GE(Prop_get_trace(c), 1) << alg;
-    Prop_destroy(c);
-    EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
-  }
+  // No requirement: consistent, with a witness, by BDD. The chain of the
+  // other engines compiles hybrid nodes only: the model reader's hierarchy
+  // is refused, not read as one.
+  Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, REQAN_PROXY_ALG_BDD, nullptr);
+  EXPECT_EQ(Prop_get_status(c), Prop_False);
+  EXPECT_GE(Prop_get_trace(c), 1);
+  Prop_destroy(c);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
   e.m.take_out();
+  EXPECT_TRUE(e.unwinds([&] { ReqanProxy_check_consistency(hybrid, none, REQAN_PROXY_ALG_KZENO, nullptr); }));
+  EXPECT_NE(e.m.take_err().find("needs a hierarchy of hybrid nodes"), std::string::npos);
+  EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
   for (const auto& [call, message] : refused) {
     EXPECT_TRUE(e.unwinds(call)) << message;
     EXPECT_NE(e.m.take_err().find(message), std::string::npos) << message;
@@ -525,10 +539,10 @@ TEST(ReqanProxy, HybridQuestionsWithoutContinuousVariablesByBdd) {
     std::vector<Prop_ptr> props;
     Set_t formulas = Set_MakeEmpty();
     for (const char* f : c.formulas) {
-      props.push_back(e.ltl(f));
+      props.push_back(e.flat_ltl(f));
       formulas = Set_AddMember(formulas, props.back());
     }
-    Prop_ptr other = c.other != nullptr ? e.ltl(c.other) : nullptr;
+    Prop_ptr other = c.other != nullptr ? e.flat_ltl(c.other) : nullptr;
 
     ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
     EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
@@ -571,8 +585,7 @@ namespace {
 
 // Requirements over a real variable, read by predicate abstraction: the
 // BDD check of a question without next-time operators decides it (the
-// discrete BDD machine cannot be built over infinite precision) and agrees
-// with k-zeno.
+// discrete BDD machine cannot be built over infinite precision).
 TEST(ReqanProxy, HybridRealRequirementsByBdd) {
   ProxyEnv e("MODULE main\nVAR r : real;\n");
   e.m.take_err();
@@ -589,10 +602,10 @@ TEST(ReqanProxy, HybridRealRequirementsByBdd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
-    Prop_ptr f = e.ltl(c.formula);
+    Prop_ptr f = e.flat_ltl(c.formula);
     Set_t formulas = Set_MakeSingleton(f);
-    // By BDD, and by k-zeno as the second opinion.
-    for (int alg : {REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_KZENO}) {
+    // By BDD (the k-zeno chain compiles hybrid hierarchies only).
+    for (int alg : {REQAN_PROXY_ALG_BDD}) {
       ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_SMT_LTL, false);
       Prop_ptr h = nullptr;
       EXPECT_FALSE(e.unwinds([&] { h = ReqanProxy_check_consistency(hybrid, formulas, alg, nullptr); }))
@@ -641,7 +654,7 @@ TEST(ReqanProxy, HybridBddAgreesWithDiscreteBddOnRandomQuestions) {
   for (int i = 0; i < 60; ++i) {
     const std::string text = random_formula(rng, 3);
     SCOPED_TRACE(text);
-    Prop_ptr f = e.ltl(text.c_str());
+    Prop_ptr f = e.flat_ltl(text.c_str());
     Set_t formulas = Set_MakeSingleton(f);
     ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
     Prop_ptr h = nullptr;
@@ -689,7 +702,7 @@ TEST(ReqanProxy, HybridEmptyFsmDropsTheConstraints) {
   for (bool empty : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.requirement) + (empty ? " (empty)" : ""));
-      Prop_ptr r = e.ltl(c.requirement);
+      Prop_ptr r = e.flat_ltl(c.requirement);
       Set_t formulas = Set_MakeSingleton(r);
       ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, empty);
       if (empty) {
