@@ -596,10 +596,18 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   opts->candidate_mode = 0;
   opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
   DravinMcWrapper_ptr wrap = DravinHreltlWrap_create(self->translation, 1, wrapper_engine_of(code), opts);
-  // The wrapper and the engines report their errors and leave the verdict
-  // in the property's status.
-  DravinMcWrapper_call_mc(wrap, prop);
+  int failed = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
   DravinHreltlWrap_destroy(wrap);
+  // A failed check is an error of the check, not its verdict: the property
+  // would stay Unchecked, which the callers read as undecided within the
+  // bound. The refinement check of a leaf whose guarantee is
+  // always (y = x / 0), in hybrid time, reported the division by zero and
+  // then "everything is OK, but some checks are limited by the bound".
+  if (!ok || failed != 0) {
+    Prop_destroy(prop);
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
+  }
   return prop;
 }
 

@@ -608,10 +608,9 @@ namespace {
 // the check runs on the copy of the destination model.
 // The requirements analysis of a model compiles a copy of it and builds
 // the chain at its first check; a later check with another code reuses
-// that chain, and an engine that refuses it leaves its verdict Unchecked
-// in the property (the error reported by the wrapper, none raised). The
-// chain of BMC has no time variable, which k-zeno needs; the chain of
-// k-zeno has it, which BMC refuses.
+// that chain, and an engine that refuses it fails the check (the wrapper's
+// message, then the analysis's). The chain of BMC has no time variable,
+// which k-zeno needs; the chain of k-zeno has it, which BMC refuses.
 TEST_F(HreltlWrapTest, RequirementsOfAModelReuseTheFirstTranslation)
 {
   OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 8);
@@ -641,9 +640,9 @@ TEST_F(HreltlWrapTest, RequirementsOfAModelReuseTheFirstTranslation)
               in_env(Compile_FlattenSexp(st, formula(kTankDecls, "G t.level < 10"), nullptr)));
     EXPECT_EQ(Prop_get_type(first), Prop_Ltl);
     Prop_destroy(first);
-    ASSERT_TRUE(assertion_check(a, kTankDecls, "G t.level < 12", o.second, &status, &err)) << err;
-    EXPECT_EQ(status, Prop_Unchecked);
+    EXPECT_FALSE(assertion_check(a, kTankDecls, "G t.level < 12", o.second, &status, &err));
     EXPECT_NE(err.find(o.refusal), std::string::npos) << err;
+    EXPECT_NE(err.find("The hybrid requirements check failed.\n"), std::string::npos) << err;
     DravinReqan_destroy(a);
   }
   DravinHrcNode_destroy_recur(DRAVIN_HRC_NODE(model));
