@@ -695,8 +695,6 @@ def parse_trace(lines, prefix='Sys.'):
                 name = m.group(1)
                 if name in ('hreltl_time', 'delta_time'):
                     continue  # the clock of the k-zeno check, shifted in loops
-                if name.endswith('EVENT') or name.endswith('.time') or name.endswith('.delta'):
-                    continue  # the step kinds and clocks of a hybrid network's trace
                 if name.startswith(prefix):
                     name = name[len(prefix):]
                 cur[name] = parse_value(m.group(2))

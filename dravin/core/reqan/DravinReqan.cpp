@@ -60,6 +60,21 @@
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
+namespace {
+
+// The three-step translation of a requirements problem: the problem as the
+// one process of a hybrid network, compiled in an environment of its own,
+// discretised, made synchronous and monolithic, its SMT model built.
+struct Chain {
+  TarvoEnv_ptr env = nullptr;  // the hybrid environment
+  cmp_struct_ptr cmps = nullptr;
+  DravinNetwork_ptr network = nullptr;
+  std::vector<DravinTranslateBase_ptr> steps;  // hybrid to discrete, to synchronous, to monolithic
+  DravinTranslateComp_ptr composite = nullptr;
+};
+
+}  // namespace
+
 // An environment object: its environment is the one of the checks.
 struct DravinReqan_TAG : EnvObject_TAG {
   HrcNode_ptr model = nullptr;
@@ -70,9 +85,8 @@ struct DravinReqan_TAG : EnvObject_TAG {
   // The analysis built the three-step chain: the finaliser destroys its
   // steps too.
   bool owns_chain = false;
-  // The network the chain's first step reads, handed over by the compiler
-  // (released with the chain).
-  DravinNetwork_ptr network = nullptr;
+  // The chain the analysis built, with its environment.
+  Chain* chain = nullptr;
 };
 
 namespace {
@@ -211,9 +225,27 @@ bool without_next_time(node_ptr e)
   return true;
 }
 
+struct Engine {
+  int layer;
+  int algorithm;
+};
+
+Engine engine_of(int code)
+{
+  switch (code) {
+    case DRAVIN_REQAN_SMT_BMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_BMC};
+    case DRAVIN_REQAN_SMT_SBMC: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_SMT_SBMC};
+    case DRAVIN_REQAN_BDD: return {REQAN_PROXY_LAYER_BDD, REQAN_PROXY_ALG_BDD};
+    case DRAVIN_REQAN_DEFAULT:
+    case DRAVIN_REQAN_KZENO: return {REQAN_PROXY_LAYER_SMT, REQAN_PROXY_ALG_KZENO};
+    default: UTILS_UNREACHABLE();
+  }
+}
+
 // Runs one question on a discrete proxy over `fh` (which the proxy takes)
 // and returns the engine's property.
-Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p)
+Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p, Engine e,
+                      const PrenvoZenoOpts* kzeno = nullptr)
 {
   // The HRELTL properties of a problem without continuous variables nor
   // event clocks are LTL properties: the discrete engines take them so.
@@ -232,11 +264,11 @@ Prop_ptr ask_discrete(TarvoEnv_ptr env, FlatHierarchy_ptr fh, Question q, Set_t 
   ReqanProxy_ptr proxy = ReqanProxy_create(env, fh, REQAN_PROXY_DISCRETE, REQAN_LANGUAGE_DEFAULT, false);
   Prop_ptr result = nullptr;
   const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    ReqanProxy_set_up(proxy, REQAN_PROXY_LAYER_BDD);
+    ReqanProxy_set_up(proxy, e.layer);
     switch (q) {
-      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, REQAN_PROXY_ALG_BDD, nullptr); break;
-      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, REQAN_PROXY_ALG_BDD, nullptr); break;
-      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, REQAN_PROXY_ALG_BDD, nullptr); break;
+      case Question::kConsistency: result = ReqanProxy_check_consistency(proxy, formulas, e.algorithm, kzeno); break;
+      case Question::kPossibility: result = ReqanProxy_check_possibility(proxy, formulas, p, e.algorithm, kzeno); break;
+      case Question::kAssertion: result = ReqanProxy_check_assertion(proxy, formulas, p, e.algorithm, kzeno); break;
     }
   });
   // The answer keeps its status and trace; its machines go with the proxy.
@@ -373,6 +405,87 @@ Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, Pro
   return result;
 }
 
+// One search of the direct route: the question discretised (linear flows
+// abstracted strictly with `strict`) and checked as the consistency of
+// its discretised formula. The problem stays with the caller.
+struct Direct {
+  Prop_ptr answer;
+  SymbTable_ptr dst;
+  node_ptr time;
+  bool abstracts;
+};
+
+Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool kzeno, Engine e, bool strict)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = nullptr;
+  bool abstracts = false;
+  if (strict) TarvoEnv_set_value(env, HRELTL_STRICT_FLOWS_KEY, (void*)1);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (plain_ltl) {
+      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
+      formula = ExprMgr_true(x);
+      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
+      }
+      HrcNode_replace_ltl_properties(module, Olist_create());
+      HrcNode_set_symbol_table(module, nullptr);
+    } else {
+      module = Hreltl_Sat_discretize(env, problem, &formula);
+      abstracts = Hreltl_Sat_last_discretization_abstracts(env);
+    }
+  });
+  if (strict) TarvoEnv_remove_value(env, HRELTL_STRICT_FLOWS_KEY);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  // The k-zeno check counts only the paths on which time diverges: time is
+  // the sum of the step lengths. A plain LTL problem has no step lengths:
+  // read as one per step, time diverges on every path, so the check needs
+  // no time at all. (With one, each of its time bounds, the largest
+  // constant of the problem, took as many steps of the search as its
+  // value: a bound of 100 made a check of a moment minutes long.)
+  node_ptr time = kzeno && !plain_ltl ? Hreltl_Sat_add_time(env, module) : nullptr;
+  SymbTable_ptr dst = KavriSymbTable_create(env);
+  Hreltl_Sat_keep_table(env, dst);
+  FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
+  HrcNode_destroy(module);
+  Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
+  Set_t single = Set_MakeSingleton(sat);
+  PrenvoZenoOpts opts;
+  PrenvoZenoOpts_init(&opts, env);
+  if (time != nullptr) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
+  // Bounded search in lockstep with the k-liveness proof: witnesses are
+  // found as well as proofs.
+  opts.callback_param.bmc_lockstep = true;
+  // The k-liveness bound of the chain's search (bmc_length): a question
+  // whose only witnesses never repeat a state (a value that grows for
+  // ever) has no lasso for the search to find, and the proof's bound would
+  // grow for ever; at the limit the question stays undecided.
+  opts.callback_param.k_zeno_max_k = get_bmc_pb_length(OptsHandler_of(env));
+  // (a witness only where the caller wants one: a question asked without
+  // leaves no trace behind)
+  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
+  Prop_ptr answer = nullptr;
+  const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
+  });
+  Set_ReleaseSet(single);
+  Prop_destroy(sat);
+  if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return {answer, dst, time, abstracts};
+}
+
+// Whether the witness of a direct search that read linear flows through
+// their abstraction is a run of the question (its trace then holds the
+// exact values).
+bool confirmed(TarvoEnv_ptr env, const Direct& d)
+{
+  if (Prop_get_trace(d.answer) < 1) return false;
+  Trace_ptr run = TraceMgr_get_trace_at_index(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
+  bool rounded = false;
+  return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
+}
+
 // The BDD checks. The HRELTL-to-LTL step for problems without continuous
 // variables reads the property over the model's declarations only, its
 // destination machine being the discretised formula's: the model's INIT,
@@ -407,7 +520,7 @@ Prop_ptr ask_by_bdd(TarvoEnv_ptr env, HrcNode_ptr model, Question q, Set_t formu
                     "the k-zeno and SMT bounded engines can.\n");
   }
   node_ptr folded = with_constraints(env, fh, question);
-  if (!without_next_time(folded)) return ask_discrete(env, fh, q, formulas, p);
+  if (!without_next_time(folded)) return ask_discrete(env, fh, q, formulas, p, engine_of(DRAVIN_REQAN_BDD));
   FlatHierarchy_destroy(fh);
   PropStatus status = Prop_Unchecked;
   int trace = 0;
@@ -468,113 +581,436 @@ int wrapper_engine_of(int code)
   }
 }
 
-// The network of a recursive copy of the model, compiled by a hybrid
-// compiler in the analysis's environment. A type error raises the
-// type-system error to the caller's recovery point, the compiler released
-// first.
-DravinNetwork_ptr network_of(TarvoEnv_ptr env, HrcNode_ptr model)
+// The process that carries the problem; the network's root has nothing of
+// its own, so the process's names are the problem's under this context.
+constexpr const char* kProcess = "requirements";
+
+// The process's name as the network's flattener makes it.
+node_ptr process_name(TarvoEnv_ptr env) { return CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, kProcess)); }
+
+bool is_problem_symbol(SymbTable_ptr st, node_ptr e)
 {
-  ErrorMgr_ptr errors = ErrorMgr_of(env);
-  // The compiler reads the hybrid fields of every node: a hierarchy of
-  // plain module nodes (one the model reader made) would be read past its
-  // nodes' ends, and the k-zeno check of an SMV model's hierarchy crashed.
-  if (!DravinHrcNode_is_hybrid(model)) {
-    ErrorMgr_rpterr(errors, "The hybrid requirements analysis needs a hierarchy of hybrid nodes: the model is not one.\n");
+  return SymbTable_is_symbol_var(st, e) || SymbTable_is_symbol_define(st, e) ||
+         SymbTable_is_symbol_variable_array(st, e) || SymbTable_is_symbol_array_define(st, e);
+}
+
+// The name of a problem symbol in the process: one atom with the symbol's
+// text, so that names with dots and indices need no resolving there.
+node_ptr local_name(TarvoEnv_ptr env, node_ptr sym)
+{
+  char* text = sprint_node((MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER), sym);
+  node_ptr atom = sym_intern(env, text);
+  free(text);
+  return atom;
+}
+
+// A flat expression over the problem's table with every variable and
+// define of the problem renamed to its local name under `ctx`.
+node_ptr in_process(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr ctx, node_ptr e)
+{
+  if (e == nullptr) return nullptr;
+  // Names as the HRELTL reader leaves them (not flattened) stand for the
+  // top-level symbols.
+  if ((node_get_type(e) == ATOM || node_get_type(e) == DOT) && !is_problem_symbol(st, e)) {
+    node_ptr flat = CompileFlatten_concat_contexts(env, nullptr, e);
+    if (is_problem_symbol(st, flat)) e = flat;
   }
-  DravinCompiler_ptr compiler =
-      DravinCompiler_create_from_hierarchy(env, false, DRAVIN_HRC_NODE(HrcNode_recursive_copy(model)));
-  bool typed = false;
-  const bool ok = ErrorMgr_protect(errors, [&] {
-    DravinCompiler_populate_symbol_table(compiler);
-    typed = DravinCompiler_type_check(compiler);
-    if (typed) DravinCompiler_create_network(compiler);
+  if (is_problem_symbol(st, e)) {
+    node_ptr local = local_name(env, e);
+    return ctx != nullptr ? CompileFlatten_concat_contexts(env, ctx, local) : local;
+  }
+  switch (node_get_type(e)) {
+    case ATOM: case DOT: case BIT: case NUMBER: case NUMBER_FRAC: case NUMBER_REAL: case NUMBER_EXP:
+    case NUMBER_UNSIGNED_WORD: case NUMBER_SIGNED_WORD: case TRUEEXP: case FALSEEXP: case FAILURE: return e;
+    case AND:
+      // Constraint sections are conjunction lists that may end in nil
+      // (an empty one is TRUE).
+      if (car(e) == nullptr && cdr(e) == nullptr) return ExprMgr_true(exprs_of(env));
+      if (car(e) == nullptr) return in_process(env, st, ctx, cdr(e));
+      if (cdr(e) == nullptr) return in_process(env, st, ctx, car(e));
+      [[fallthrough]];
+    default:
+      return NodeMgr_find_node(nodes_of(env), node_get_type(e), in_process(env, st, ctx, car(e)),
+                               in_process(env, st, ctx, cdr(e)));
+  }
+}
+
+// The hybrid hierarchy of the problem, in the hybrid environment: a root
+// "main" with one process whose declarations, defines and constraints are
+// the flat problem's (the hybrid compiler reads them as a process's: TRANS
+// on discrete steps, INVAR while time passes too). The problem itself is a
+// plain module, not a hybrid node, and has no processes: a copy of it
+// handed to the hybrid compiler is read past its end as a hybrid node
+// (its event variable, flows, synchronisations), and the check of
+//   x = 1 & G der(x) = 1 * x + 0 & G (STEP -> next(x) = x) & G (x <= 1)
+// stopped with "Error, found EVENT declarations in the main node.".
+DravinHrcNode_ptr hierarchy_of(TarvoEnv_ptr env, TarvoEnv_ptr henv, SymbTable_ptr st, FlatHierarchy_ptr fh)
+{
+  NodeMgr_ptr hn = nodes_of(henv);
+  auto port = [&](node_ptr n) { return E2E_port_node(env, henv, in_process(env, st, nullptr, n)); };
+  auto hst = (SymbTable_ptr)TarvoEnv_get_value(henv, ENV_SYMB_TABLE);
+  DravinHrcNode_ptr root = DravinHrcNode_create(henv);
+  HrcNode_set_symbol_table(HRC_NODE(root), hst);
+  HrcNode_set_name(HRC_NODE(root), sym_intern(henv, "main"));
+  DravinHrcNode_ptr proc = DravinHrcNode_create(henv);
+  HrcNode_ptr p = HRC_NODE(proc);
+  HrcNode_set_symbol_table(p, hst);
+  HrcNode_set_name(p, sym_intern(henv, "Requirements"));
+  HrcNode_set_instance_name(p, sym_intern(henv, kProcess));
+  HrcNode_set_parent(p, HRC_NODE(root));
+  HrcNode_add_child_hrc_node(HRC_NODE(root), p);
+  SymbTableIter it;
+  SYMB_TABLE_FOREACH(st, it, STT_VAR | STT_DEFINE)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &it);
+    if (SymbTable_is_symbol_define(st, sym)) {
+      HrcNode_add_define(p, NodeMgr_cons(hn, port(sym), port(SymbTable_get_define_flatten_body(st, sym))));
+      continue;
+    }
+    node_ptr type = E2E_port_node(env, henv, SymbType_to_node(SymbTable_get_var_type(st, sym), nodes_of(env)));
+    node_ptr decl = NodeMgr_cons(hn, port(sym), type);
+    HrcNode_add_variable_of_kind(p, st, sym, decl);
+  }
+  if (node_ptr init = FlatHierarchy_get_init(fh)) HrcNode_add_init_expr(p, port(init));
+  if (node_ptr invar = FlatHierarchy_get_invar(fh)) HrcNode_add_invar_expr(p, port(invar));
+  if (node_ptr trans = FlatHierarchy_get_trans(fh)) HrcNode_add_trans_expr(p, port(trans));
+  for (node_ptr l = FlatHierarchy_get_justice(fh); l != nullptr; l = cdr(l)) HrcNode_add_justice_expr(p, port(car(l)));
+  for (node_ptr l = FlatHierarchy_get_compassion(fh); l != nullptr; l = cdr(l)) {
+    HrcNode_add_compassion_expr(p, NodeMgr_cons(hn, port(car(car(l))), port(cdr(car(l)))));
+  }
+  return root;
+}
+
+void chain_destroy(Chain* c)
+{
+  if (c == nullptr) return;
+  if (c->composite != nullptr) DravinTranslateComp_destroy(c->composite);
+  for (auto s = c->steps.rbegin(); s != c->steps.rend(); ++s) DravinTranslateBase_destroy(*s);
+  if (c->env != nullptr && TarvoEnv_has_value(c->env, DRAVIN_ENV_MODEL)) TarvoEnv_remove_value(c->env, DRAVIN_ENV_MODEL);
+  if (c->network != nullptr) DravinNetwork_destroy(c->network);
+  if (c->env != nullptr) dravin_env_utils_destroy(c->env, c->cmps);
+  delete c;
+}
+
+// Compiles the problem into a hybrid network and translates it along the
+// chain hybrid -> discrete (global time, the time variable when asked for)
+// -> synchronous (no stuttering) -> monolithic, with the SMT model of the
+// monolithic machine. Errors are reported in the caller's environment.
+Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, bool time_var)
+{
+  auto c = new Chain();
+  c->env = dravin_env_utils_create(env, &c->cmps);
+  TarvoEnv_ptr henv = c->env;
+  DravinHrcNode_ptr root = nullptr;
+  bool typed = true;
+  if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { root = hierarchy_of(env, henv, st, fh); })) {
+    chain_destroy(c);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] {
+    DravinCompiler_ptr compiler = DravinCompiler_create_from_hierarchy(henv, false, root);
+    root = nullptr;  // the compiler's now
+    const bool compiled = ErrorMgr_protect(ErrorMgr_of(henv), [&] {
+      DravinCompiler_populate_symbol_table(compiler);
+      typed = DravinCompiler_type_check(compiler);
+      if (typed) DravinCompiler_create_network(compiler);
+    });
+    c->network = DravinCompiler_get_network(compiler);
+    DravinCompiler_destroy(compiler);
+    // As the front end keeps a compiled model: traces mapped back read it.
+    if (c->network != nullptr) TarvoEnv_set_value(henv, DRAVIN_ENV_MODEL, c->network);
+    if (!compiled || !typed) ErrorMgr_tarvo_exit(ErrorMgr_of(henv), 1);
+    DravinHyb2DiscOpt_ptr ho = DravinHyb2DiscOpt_create(1, false, time_var, true, false, false, 0, 0, 0, true);
+    c->steps.push_back(DravinHyb2Disc_create(henv, c->network, ho));
+    DravinHyb2DiscOpt_destroy(ho);
+    DravinTranslateBase_translate(c->steps.back());
   });
-  DravinNetwork_ptr network = ok && typed ? DravinCompiler_get_network(compiler) : nullptr;
-  DravinCompiler_destroy(compiler);
-  if (!ok) ErrorMgr_tarvo_exit(errors, 1);
-  if (!typed) ErrorMgr_error_type_system_violation(errors);
-  return network;
-}
-
-void release_chain(std::vector<DravinTranslateBase_ptr>& steps, DravinNetwork_ptr network)
-{
-  for (auto s = steps.rbegin(); s != steps.rend(); ++s) DravinTranslateBase_destroy(*s);
-  if (network != nullptr) DravinNetwork_destroy(network);
-}
-
-// The three-step chain hybrid -> discrete -> synchronous -> monolithic over
-// the compiled model, composed, with the SMT model of its monolithic
-// destination. The k-zeno codes add the time variable: the k-zeno wrapper
-// refuses a chain without it, and the consistency of
-//   x = 0 & G (der(x) = 1) & F x >= 5
-// by the default code would end in an error instead of its witness.
-void build_chain(DravinReqan_ptr self, int code)
-{
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  DravinNetwork_ptr network = network_of(env, self->model);
-  std::vector<DravinTranslateBase_ptr> steps;
+  if (root != nullptr) DravinHrcNode_destroy_recur(root);
   auto step = [&](DravinTranslateBase_ptr s) {
-    steps.push_back(s);
-    return ErrorMgr_protect(ErrorMgr_of(DravinTranslateBase_get_src_env(s)), [&] { DravinTranslateBase_translate(s); });
+    c->steps.push_back(s);
+    ok = ErrorMgr_protect(ErrorMgr_of(DravinTranslateBase_get_src_env(s)), [&] { DravinTranslateBase_translate(s); });
   };
-  const bool time_var = code == DRAVIN_REQAN_KZENO || code == DRAVIN_REQAN_DEFAULT;
-  DravinHyb2DiscOpt_ptr ho = DravinHyb2DiscOpt_create(1, false, time_var, true, false, false, 0, 0, 0, true);
-  bool ok = step(DravinHyb2Disc_create(env, network, ho));
-  DravinHyb2DiscOpt_destroy(ho);
   if (ok) {
-    DravinTranslateBase_ptr h2d = steps.back();
+    DravinTranslateBase_ptr h2d = c->steps.back();
     DravinAsync2SyncOpt_ptr ao = DravinAsync2SyncOpt_create(false, true);
-    ok = step(DravinAsync2Sync_create(DravinTranslateBase_get_dst_env(h2d),
-                                      (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(h2d), ao));
+    step(DravinAsync2Sync_create(DravinTranslateBase_get_dst_env(h2d), (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(h2d), ao));
     DravinAsync2SyncOpt_destroy(ao);
   }
   if (ok) {
-    DravinTranslateBase_ptr a2s = steps.back();
+    DravinTranslateBase_ptr a2s = c->steps.back();
     DravinNet2MonoOpt_ptr mo = DravinNet2MonoOpt_create(false);
-    ok = step(DravinNet2Mono_create(DravinTranslateBase_get_dst_env(a2s),
-                                    (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(a2s), mo, nullptr));
+    step(DravinNet2Mono_create(DravinTranslateBase_get_dst_env(a2s), (DravinNetwork_ptr)DravinTranslateBase_get_dst_model(a2s), mo,
+                               nullptr));
     DravinNet2MonoOpt_destroy(mo);
   }
   if (ok) {
-    DravinTranslateBase_ptr mono = steps.back();
+    Olist_ptr list = Olist_create();
+    for (DravinTranslateBase_ptr s : c->steps) Olist_append(list, s);
+    c->composite = DravinTranslateComp_create(list);
+    Olist_destroy(list);
+    DravinTranslateBase_ptr mono = c->steps.back();
     ok = DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(mono), DravinTranslateBase_get_dst_cmps(mono),
                                  (SexpFsm_ptr)DravinTranslateBase_get_dst_model(mono)) == 0;
   }
   if (!ok) {
-    release_chain(steps, network);
+    chain_destroy(c);
+    // A type error of the compiled problem unwinds to the caller as such.
+    if (!typed) ErrorMgr_error_type_system_violation(ErrorMgr_of(env));
     ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements could not be translated into a discrete model.\n");
   }
-  Olist_ptr list = Olist_create();
-  for (DravinTranslateBase_ptr s : steps) Olist_append(list, s);
-  self->translation = (DravinTranslateBase_ptr)DravinTranslateComp_create(list);
-  Olist_destroy(list);
-  self->network = network;
-  self->owns_chain = true;
+  return c;
 }
 
-// The translation of the first check: the HRELTL-to-LTL step for problems
-// without continuous variables for BDD, else the translation package's
-// source-to-monolithic translation when there is no model, else the chain.
-void build_translation(DravinReqan_ptr self, Prop_ptr prop, int code)
+
+// The witness of the chain, a trace of the hybrid environment over the
+// process's names, as a trace of the caller's environment over the
+// problem's names and the step lengths ("delta_time"), registered there;
+// its 1-based number.
+int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
+{
+  TarvoEnv_ptr henv = c->env;
+  Trace_ptr old = TraceMgr_get_trace_at_index(TraceMgr_of(henv), trace - 1);
+  if (old == nullptr) return 0;
+  node_ptr ctx = process_name(henv);
+  node_ptr delta = dravin_utils_get_delta_var(henv, ctx);
+  node_ptr time = dravin_utils_get_time_var(henv, ctx);
+  // Step lengths and the time under the names the problem's traces give them.
+  node_ptr step_length = CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, "delta_time"));
+  node_ptr shown_time = CompileFlatten_concat_contexts(env, nullptr, sym_intern(env, "hreltl_time"));
+  for (node_ptr name : {step_length, shown_time}) {
+    if (SymbTable_is_symbol_declared(st, name)) continue;
+    SymbLayer_ptr layer = SymbTable_create_layer(st, nullptr, SYMB_LAYER_POS_BOTTOM);
+    if (name == step_length) {
+      SymbLayer_declare_input_var(layer, name, SymbTablePkg_real_type(env));
+    } else {
+      SymbLayer_declare_state_var(layer, name, SymbTablePkg_real_type(env));
+    }
+  }
+  std::map<node_ptr, node_ptr> problem_names;  // hybrid name -> problem symbol
+  SymbTableIter si;
+  SYMB_TABLE_FOREACH(st, si, STT_VAR)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &si);
+    problem_names[E2E_port_node(env, henv, in_process(env, st, process_name(env), sym))] = sym;
+  }
+  // (hybrid symbol, caller symbol) pairs
+  std::vector<std::pair<node_ptr, node_ptr>> names;
+  NodeList_ptr all = Trace_get_symbols(old);
+  for (ListIter_ptr it = NodeList_get_first_iter(all); !ListIter_is_end(it); it = ListIter_get_next(it)) {
+    auto sym = (node_ptr)NodeList_get_elem_at(all, it);
+    node_ptr mine = nullptr;
+    if (sym == delta) {
+      mine = step_length;
+    } else if (sym == time) {
+      mine = shown_time;
+    } else {
+      auto known = problem_names.find(sym);
+      if (known != problem_names.end()) mine = known->second;
+    }
+    if (mine == nullptr) continue;
+    names.emplace_back(sym, mine);
+  }
+  // The problem's order of declaration, the step length always shown.
+  NodeList_ptr keep = NodeList_create();
+  SYMB_TABLE_FOREACH(st, si, STT_VAR)
+  {
+    node_ptr sym = SymbTable_iter_get_symbol(st, &si);
+    bool shown = sym == step_length;
+    for (const auto& [h, m] : names) shown = shown || m == sym;
+    if (shown) NodeList_append(keep, sym);
+  }
+  const int index = dravin_trace_utils_register_ported(henv, env, st, old, names, keep, step_length, shown_time, false, true);
+  NodeList_destroy(keep);
+  return index;
+}
+
+// The direct discretisation of the question as one HRELTL formula over
+// the flat problem, searched by k-zeno in lockstep with a bounded search,
+// and its witnesses through a relational abstraction replayed on the exact
+// flows. The k-zeno codes ask it for a plain LTL problem, and for a hybrid
+// one whose k-zeno check of the chain ends undecided: through the chain
+// alone the refinement check of specs/fast_clock.jov (a level bounded by
+// products of a frozen rate and a clock) gave "[BOUND OK]" for 'strict',
+// 'half' and 'late_high', which fail at time 0 or soon after, and that of
+// refine_bad.jov by -a ic3 -k 4 in hybrid time, whose IC3 runs end in a
+// failed refinement, gave "[BOUND OK]" for its refuted implementation:
+// failures reported as holding within the bound. The lockstep search finds
+// their counterexamples.
+Prop_ptr ask_directly(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, SymbTable_ptr st,
+                      FlatHierarchy_ptr fh, node_ptr question, bool plain_ltl)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  const Engine e = engine_of(DRAVIN_REQAN_KZENO);
+  // A hybrid problem's transition relation binds its discrete steps, as in
+  // the chain's process.
+  Hreltl_ptr problem =
+      problem_of(env, st, fh, question, !plain_ltl && !holds_nothing(x, FlatHierarchy_get_trans(fh)));
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  Direct d{};
+  const bool searched =
+      ErrorMgr_protect(ErrorMgr_of(env), [&] { d = search_direct(env, problem, plain_ltl, true, e, false); });
+  if (!searched) {
+    Hreltl_destroy(problem);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  // A run of a module that reads a linear flow through its relational
+  // abstraction need not be a run of the question: no witness then,
+  // unless its replay on the exact solutions of the flows keeps every
+  // predicate and closes its loop.
+  bool candidate = d.abstracts && Prop_get_status(d.answer) == Prop_False;
+  if (candidate && confirmed(env, d)) candidate = false;
+  if (candidate && Prop_get_trace(d.answer) >= 1) {
+    // A bounded search on the abstraction that moves the flows strictly
+    // finds runs the replay confirms more often.
+    TraceMgr_discard_traces_from(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
+    Direct again{};
+    const bool again_searched = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      again = search_direct(env, problem, plain_ltl, false, engine_of(DRAVIN_REQAN_SMT_BMC), true);
+    });
+    if (!again_searched) {
+      Prop_destroy(d.answer);
+      Hreltl_destroy(problem);
+      ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    }
+    if (again.abstracts && Prop_get_status(again.answer) == Prop_False && confirmed(env, again)) {
+      Prop_destroy(d.answer);
+      d = again;
+      candidate = false;
+    } else {
+      Prop_destroy(again.answer);
+      Prop_set_trace(d.answer, 0);
+    }
+  }
+  Hreltl_destroy(problem);
+  if (candidate) {
+    StreamMgr_print_error(StreamMgr_of(env), "Warning: the run found relies on the relational abstraction of a linear flow and may not be a run of the model: no verdict.\n");
+  }
+  Prop_ptr answer = d.answer;
+  Prop_ptr result = answer_of(env, q, formulas, p, candidate ? Prop_Unchecked : Prop_get_status(answer),
+                              candidate ? 0 : Prop_get_trace(answer), st,
+                              d.time != nullptr ? Compile_FlattenSexp(d.dst, d.time, nullptr) : nullptr,
+                              plain_ltl ? nullptr : Compile_FlattenSexp(d.dst, sym_intern(env, "delta_time"), nullptr));
+  Prop_destroy(answer);
+  return result;
+}
+
+// A check of a model through the chain, built by the first check whatever
+// its code and reused by the later ones. The chain compiles the flattened
+// problem as the one process of a hierarchy of its own, in an environment
+// of its own (see hierarchy_of): a copy of the model itself compiled in the
+// caller's environment failed on the contract layer's hierarchies, and the
+// entailment of always (der(d.pos) <= 1) under the guarantee of d.i.acc in
+// a system of a drive, a motor and an integrator stopped with "multiple
+// declaration of identifier: __dravin_stutter__" (the event values the
+// hierarchy declares are the compiler's reserved names). The property of
+// the question, not (question), is checked over the process's names; its
+// verdict and witness come back into the check's property.
+Prop_ptr ask_by_chain(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
 {
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  if (code == DRAVIN_REQAN_BDD) {
-    DravinTranslateBase_ptr step = DravinHreltlNoContinuous2Ltl_create(env, self->model);
-    self->translation = step;
-    DravinTranslateBase_trans_prop(step, prop);
-    DravinTranslate_go_trux(DravinTranslateBase_get_dst_env(step), DravinTranslateBase_get_dst_cmps(step),
-                            (SexpFsm_ptr)DravinTranslateBase_get_dst_model(step));
-    return;
+  ExprMgr_ptr x = exprs_of(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+  Hreltl_Sat_keep_table(env, st);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, self->model, nullptr);
+  node_ptr question = conjunction(env, formulas);
+  if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
+  if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
+  Hreltl_ptr problem = problem_of(env, st, fh, question);
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  const int fragment = hreltl_decide_fragment(problem);
+  Hreltl_destroy(problem);
+  if (fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT) {
+    // Without continuous variables nor event clocks the formulas are plain
+    // LTL over the flat model and get the verdicts of discrete time. The
+    // chain reads them in hybrid time, where a discrete value stands still
+    // over a timed step: the consistency of
+    //   G (o0 < next(o0) | o0 > next(o0))
+    // over a real port, which has the run 0, 1, 0, 1, ..., came out
+    // "not satisfiable" through the chain.
+    if (wrapper_engine_of(code) != DRAVIN_HRELTL_WRAP_KZENO) return ask_discrete(env, fh, q, formulas, p, engine_of(code));
+    Prop_ptr answer = nullptr;
+    const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      answer = ask_directly(env, q, formulas, p, st, fh, question, true);
+    });
+    FlatHierarchy_destroy(fh);
+    if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    return answer;
   }
-  if (self->model == nullptr) {
-    self->translation = (DravinTranslateBase_ptr)DravinTranslate_get_src2mono(env);
-    if (self->translation == nullptr) {
-      ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements analysis has no model: the front end holds no "
-                                        "translated model either.\n");
+  PropStatus status = Prop_Unchecked;
+  int trace = 0;
+  const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (self->chain == nullptr) {
+      // The k-zeno codes add the time variable: the k-zeno wrapper refuses
+      // a chain without it, and the consistency of
+      //   x = 0 & G (der(x) = 1) & F x >= 5
+      // by the default code would end in an error instead of its witness.
+      const bool time_var = code == DRAVIN_REQAN_KZENO || code == DRAVIN_REQAN_DEFAULT;
+      self->chain = chain_create(env, st, fh, time_var);
+      self->translation = (DravinTranslateBase_ptr)self->chain->composite;
+      self->owns_chain = true;
     }
-    return;
+    Chain* chain = self->chain;
+    TarvoEnv_ptr henv = chain->env;
+    // The chain's environment is kept for the later questions of the
+    // analysis: each takes the caller's counterexample setting.
+    if (opt_counter_examples(OptsHandler_of(env))) {
+      set_counter_examples(OptsHandler_of(henv));
+    } else {
+      unset_counter_examples(OptsHandler_of(henv));
+    }
+    node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(x, question));
+    Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
+    auto opts = new DravinHreltlWrapAlgOpts;
+    DravinHreltlWrapAlgOpts_init(opts);
+    opts->candidate_mode = 0;
+    opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+    DravinMcWrapper_ptr wrap = DravinHreltlWrap_create(self->translation, 1, wrapper_engine_of(code), opts);
+    int failed = 1;
+    // The verdict line the wrapper prints in the chain's environment is the
+    // caller's to give, over the problem's names.
+    FILE* out = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+    StreamMgr_set_output_stream(StreamMgr_of(henv), out);
+    DravinHreltlWrap_destroy(wrap);
+    status = ok && failed == 0 ? Prop_get_status(prop) : Prop_Unchecked;
+    const bool witnesses = opt_counter_examples(OptsHandler_of(env));
+    trace = status == Prop_False && witnesses ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
+    Prop_destroy(prop);
+    // A failed check is an error of the check, not its verdict: the
+    // property would stay Unchecked, which the callers read as undecided
+    // within the bound. The refinement check of a leaf whose guarantee is
+    // always (y = x / 0), in hybrid time, reported the division by zero and
+    // then "everything is OK, but some checks are limited by the bound".
+    if (!ok || failed != 0) ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
+  });
+  if (!asked) {
+    FlatHierarchy_destroy(fh);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  build_chain(self, code);
+  if (status == Prop_Unchecked && wrapper_engine_of(code) == DRAVIN_HRELTL_WRAP_KZENO) {
+    Prop_ptr answer = nullptr;
+    const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      answer = ask_directly(env, q, formulas, p, st, fh, question, false);
+    });
+    FlatHierarchy_destroy(fh);
+    if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    return answer;
+  }
+  FlatHierarchy_destroy(fh);
+  return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
+}
+
+// The translation of the first check without a model: the translation
+// package's source-to-monolithic translation.
+void build_translation(DravinReqan_ptr self)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  self->translation = (DravinTranslateBase_ptr)DravinTranslate_get_src2mono(env);
+  if (self->translation == nullptr) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements analysis has no model: the front end holds no "
+                                      "translated model either.\n");
+  }
 }
 
 Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
@@ -583,9 +1019,10 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
   if (self->model != nullptr) refuse_moving_rates(env, self->model, formulas, p);
   if (code == DRAVIN_REQAN_BDD) return ask_by_bdd(env, self->model, q, formulas, p);
+  if (self->model != nullptr) return ask_by_chain(self, q, formulas, p, code);
   Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
   const bool built = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (self->translation == nullptr) build_translation(self, prop, code);
+    if (self->translation == nullptr) build_translation(self);
   });
   if (!built) {
     Prop_destroy(prop);
@@ -640,8 +1077,8 @@ int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char*
 
 namespace {
 
-// The finaliser releases the translation: the chain the analysis built,
-// step by step after its composite, or else the translation itself. The
+// The finaliser releases the translation: the chain the analysis built
+// (its composite, then its steps), or else the translation itself. The
 // translation package hands out a new composite over its own steps for
 // every request: that composite is the analysis's to destroy (its steps
 // stay the package's).
@@ -649,13 +1086,7 @@ void dravin_reqan_finalize(Object_ptr object, void*)
 {
   auto self = static_cast<DravinReqan_ptr>(object);
   if (self->owns_chain) {
-    auto comp = (DravinTranslateComp_ptr)self->translation;
-    std::vector<DravinTranslateBase_ptr> steps;
-    for (Oiter it = DravinTranslateComp_get_trans_list_iter(comp); !Oiter_is_end(it); it = Oiter_next(it)) {
-      steps.push_back((DravinTranslateBase_ptr)Oiter_element(it));
-    }
-    DravinTranslateComp_destroy(comp);
-    release_chain(steps, self->network);
+    chain_destroy(self->chain);
   } else if (self->translation != nullptr) {
     DravinTranslateBase_destroy(self->translation);
   }

@@ -633,15 +633,15 @@ TEST_F(HreltlWrapTest, RequirementsOfAModelReuseTheFirstTranslation)
     ASSERT_TRUE(assertion_check(a, kTankDecls, "G t.level < 10", o.first, &status, &err, &first)) << err;
     EXPECT_EQ(status, Prop_False) << err;
     EXPECT_GT(Prop_get_trace(first), 0);
-    // The property: TRUE implies the assertion flattened in the
-    // environment's table, with the assertion's type.
-    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
-    EXPECT_EQ(in_env(Prop_get_expr_core(first)),
-              in_env(Compile_FlattenSexp(st, formula(kTankDecls, "G t.level < 10"), nullptr)));
+    // The property: TRUE implies the assertion, with the assertion's type.
+    EXPECT_EQ(in_env(Prop_get_expr_core(first)), in_env(formula(kTankDecls, "G t.level < 10")));
     EXPECT_EQ(Prop_get_type(first), Prop_Ltl);
     Prop_destroy(first);
+    // (the wrapper reports on the error stream of the chain's environment)
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(assertion_check(a, kTankDecls, "G t.level < 12", o.second, &status, &err));
-    EXPECT_NE(err.find(o.refusal), std::string::npos) << err;
+    const std::string chain_err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(chain_err.find(o.refusal), std::string::npos) << chain_err;
     EXPECT_NE(err.find("The hybrid requirements check failed.\n"), std::string::npos) << err;
     DravinReqan_destroy(a);
   }

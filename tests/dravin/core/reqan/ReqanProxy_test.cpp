@@ -336,18 +336,15 @@ TEST(ReqanProxy, RequestsThisVersionRefuses) {
   EXPECT_NE(hybrid_st, user_st);
   EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
   EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
-  // No requirement: consistent, with a witness, by BDD. The chain of the
-  // other engines compiles hybrid nodes only: the model reader's hierarchy
-  // is refused, not read as one.
-  Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, REQAN_PROXY_ALG_BDD, nullptr);
-  EXPECT_EQ(Prop_get_status(c), Prop_False);
-  EXPECT_GE(Prop_get_trace(c), 1);
-  Prop_destroy(c);
-  EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
+  // No requirement: consistent, with a witness, by k-zeno and by BDD.
+  for (int alg : {REQAN_PROXY_ALG_KZENO, REQAN_PROXY_ALG_BDD}) {
+    Prop_ptr c = ReqanProxy_check_consistency(hybrid, none, alg, nullptr);
+    EXPECT_EQ(Prop_get_status(c), Prop_False) << alg;
+    EXPECT_GE(Prop_get_trace(c), 1) << alg;
+    Prop_destroy(c);
+    EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
+  }
   e.m.take_out();
-  EXPECT_TRUE(e.unwinds([&] { ReqanProxy_check_consistency(hybrid, none, REQAN_PROXY_ALG_KZENO, nullptr); }));
-  EXPECT_NE(e.m.take_err().find("needs a hierarchy of hybrid nodes"), std::string::npos);
-  EXPECT_EQ(e.value(ENV_SYMB_TABLE), hybrid_st);
   for (const auto& [call, message] : refused) {
     EXPECT_TRUE(e.unwinds(call)) << message;
     EXPECT_NE(e.m.take_err().find(message), std::string::npos) << message;
@@ -585,7 +582,8 @@ namespace {
 
 // Requirements over a real variable, read by predicate abstraction: the
 // BDD check of a question without next-time operators decides it (the
-// discrete BDD machine cannot be built over infinite precision).
+// discrete BDD machine cannot be built over infinite precision) and agrees
+// with k-zeno.
 TEST(ReqanProxy, HybridRealRequirementsByBdd) {
   ProxyEnv e("MODULE main\nVAR r : real;\n");
   e.m.take_err();
@@ -604,8 +602,8 @@ TEST(ReqanProxy, HybridRealRequirementsByBdd) {
     SCOPED_TRACE(c.formula);
     Prop_ptr f = e.flat_ltl(c.formula);
     Set_t formulas = Set_MakeSingleton(f);
-    // By BDD (the k-zeno chain compiles hybrid hierarchies only).
-    for (int alg : {REQAN_PROXY_ALG_BDD}) {
+    // By BDD, and by k-zeno as the second opinion.
+    for (int alg : {REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_KZENO}) {
       ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_SMT_LTL, false);
       Prop_ptr h = nullptr;
       EXPECT_FALSE(e.unwinds([&] { h = ReqanProxy_check_consistency(hybrid, formulas, alg, nullptr); }))
