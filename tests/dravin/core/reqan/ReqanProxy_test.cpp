@@ -13,7 +13,6 @@
 #include "kavri/core/parvend/parvend.h"
 #include "../../../tarvo/core/bmc/bmc_env.h"
 #include "dravin/core/reqan/ReqanProxy.h"
-#include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/bmc/bmc.h"
 #include "dravin/core/hreltl/hreltlSat.h"
@@ -58,16 +57,6 @@ struct ProxyEnv {
     return HrcToFlatHierarchy(m.env, st, hrc, nullptr);
   }
   Prop_ptr ltl(const char* text) { return Prop_create_from_string(m.env, text, Prop_Ltl); }
-  // The formula over the problem's flat names, as the contract layer gives
-  // the formulas of a hybrid problem (the table of a hybrid proxy declares
-  // nothing of the problem's).
-  Prop_ptr flat_ltl(const char* text) {
-    Prop_ptr read = ltl(text);
-    auto st = (SymbTable_ptr)value(ENV_SYMB_TABLE);
-    Prop_ptr flat = Prop_create_partial(m.env, Compile_FlattenSexp(st, Prop_get_expr_core(read), nullptr), Prop_Ltl);
-    Prop_destroy(read);
-    return flat;
-  }
   template <typename F>
   bool unwinds(F&& body) {
     return !ErrorMgr_protect(ErrorMgr_of(m.env), body);
@@ -536,10 +525,10 @@ TEST(ReqanProxy, HybridQuestionsWithoutContinuousVariablesByBdd) {
     std::vector<Prop_ptr> props;
     Set_t formulas = Set_MakeEmpty();
     for (const char* f : c.formulas) {
-      props.push_back(e.flat_ltl(f));
+      props.push_back(e.ltl(f));
       formulas = Set_AddMember(formulas, props.back());
     }
-    Prop_ptr other = c.other != nullptr ? e.flat_ltl(c.other) : nullptr;
+    Prop_ptr other = c.other != nullptr ? e.ltl(c.other) : nullptr;
 
     ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
     EXPECT_EQ(ReqanProxy_set_up(hybrid, REQAN_PROXY_LAYER_BDD), 0);
@@ -600,7 +589,7 @@ TEST(ReqanProxy, HybridRealRequirementsByBdd) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.formula);
-    Prop_ptr f = e.flat_ltl(c.formula);
+    Prop_ptr f = e.ltl(c.formula);
     Set_t formulas = Set_MakeSingleton(f);
     // By BDD, and by k-zeno as the second opinion.
     for (int alg : {REQAN_PROXY_ALG_BDD, REQAN_PROXY_ALG_KZENO}) {
@@ -652,7 +641,7 @@ TEST(ReqanProxy, HybridBddAgreesWithDiscreteBddOnRandomQuestions) {
   for (int i = 0; i < 60; ++i) {
     const std::string text = random_formula(rng, 3);
     SCOPED_TRACE(text);
-    Prop_ptr f = e.flat_ltl(text.c_str());
+    Prop_ptr f = e.ltl(text.c_str());
     Set_t formulas = Set_MakeSingleton(f);
     ReqanProxy_ptr hybrid = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, false);
     Prop_ptr h = nullptr;
@@ -700,7 +689,7 @@ TEST(ReqanProxy, HybridEmptyFsmDropsTheConstraints) {
   for (bool empty : {false, true}) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.requirement) + (empty ? " (empty)" : ""));
-      Prop_ptr r = e.flat_ltl(c.requirement);
+      Prop_ptr r = e.ltl(c.requirement);
       Set_t formulas = Set_MakeSingleton(r);
       ReqanProxy_ptr proxy = ReqanProxy_create(e.m.env, hrc, REQAN_PROXY_HYBRID, REQAN_LANGUAGE_LTL, empty);
       if (empty) {
