@@ -1,11 +1,16 @@
-// Requirements checks over a hybrid problem: a hierarchy of hybrid module
-// instances whose requirements are HRELTL formulas. Each check builds the
-// property of its question over the formulas, and the first check builds
-// the translation that every later one reuses: the problem compiled and
-// translated hybrid -> discrete -> synchronous -> monolithic, or, for BDD,
-// the HRELTL-to-LTL step for problems without continuous variables. The
-// HRELTL model-checking wrapper checks the property on the translation and
-// leaves the verdict and the witness in it.
+// Requirements checks over a hybrid problem: a module hierarchy whose
+// requirements are HRELTL formulas. Each check builds the property of its
+// question. A problem with continuous variables, derivatives or event
+// clocks becomes a hybrid network of one process (its flattened
+// declarations, defines and constraints), compiled and translated
+// hybrid -> discrete -> synchronous -> monolithic by the first check and
+// reused by every later one whatever its code; the HRELTL model-checking
+// wrapper checks the question on it (a k-zeno check left undecided is asked
+// again on the direct discretisation of the question). A plain LTL problem
+// gets the verdicts of discrete time. Without a model the checks run on the
+// source-to-monolithic translation of the model the hybrid front end holds.
+// The verdict and the witness, over the problem's names, come back in the
+// returned property.
 //   create -> first check builds or takes the translation -> later checks
 //   reuse it -> destroy
 #pragma once
