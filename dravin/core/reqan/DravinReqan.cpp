@@ -87,6 +87,7 @@ struct DravinReqan_TAG : EnvObject_TAG {
   bool owns_chain = false;
   // The chain the analysis built, with its environment.
   Chain* chain = nullptr;
+  int route = DRAVIN_REQAN_ROUTE_DEFAULT;
 };
 
 namespace {
@@ -837,10 +838,11 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
 // failures reported as holding within the bound. The lockstep search finds
 // their counterexamples.
 Prop_ptr ask_directly(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, SymbTable_ptr st,
-                      FlatHierarchy_ptr fh, node_ptr question, bool plain_ltl)
+                      FlatHierarchy_ptr fh, node_ptr question, bool plain_ltl, int code)
 {
   ExprMgr_ptr x = exprs_of(env);
-  const Engine e = engine_of(DRAVIN_REQAN_KZENO);
+  const Engine e = engine_of(code);
+  const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
   // A hybrid problem's transition relation binds its discrete steps, as in
   // the chain's process.
   Hreltl_ptr problem =
@@ -848,7 +850,7 @@ Prop_ptr ask_directly(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, 
   HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
   Direct d{};
   const bool searched =
-      ErrorMgr_protect(ErrorMgr_of(env), [&] { d = search_direct(env, problem, plain_ltl, true, e, false); });
+      ErrorMgr_protect(ErrorMgr_of(env), [&] { d = search_direct(env, problem, plain_ltl, kzeno, e, false); });
   if (!searched) {
     Hreltl_destroy(problem);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -920,7 +922,17 @@ Prop_ptr ask_by_chain(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr
   HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
   const int fragment = hreltl_decide_fragment(problem);
   Hreltl_destroy(problem);
-  if (fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT) {
+  const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
+  if (self->route == DRAVIN_REQAN_ROUTE_DIRECT && !plain_ltl) {
+    Prop_ptr answer = nullptr;
+    const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      answer = ask_directly(env, q, formulas, p, st, fh, question, false, code);
+    });
+    FlatHierarchy_destroy(fh);
+    if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    return answer;
+  }
+  if (plain_ltl && self->route != DRAVIN_REQAN_ROUTE_CHAIN) {
     // Without continuous variables nor event clocks the formulas are plain
     // LTL over the flat model and get the verdicts of discrete time. The
     // chain reads them in hybrid time, where a discrete value stands still
@@ -931,7 +943,7 @@ Prop_ptr ask_by_chain(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr
     if (wrapper_engine_of(code) != DRAVIN_HRELTL_WRAP_KZENO) return ask_discrete(env, fh, q, formulas, p, engine_of(code));
     Prop_ptr answer = nullptr;
     const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      answer = ask_directly(env, q, formulas, p, st, fh, question, true);
+      answer = ask_directly(env, q, formulas, p, st, fh, question, true, code);
     });
     FlatHierarchy_destroy(fh);
     if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -988,10 +1000,11 @@ Prop_ptr ask_by_chain(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr
     FlatHierarchy_destroy(fh);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  if (status == Prop_Unchecked && wrapper_engine_of(code) == DRAVIN_HRELTL_WRAP_KZENO) {
+  if (status == Prop_Unchecked && wrapper_engine_of(code) == DRAVIN_HRELTL_WRAP_KZENO &&
+      self->route == DRAVIN_REQAN_ROUTE_DEFAULT) {
     Prop_ptr answer = nullptr;
     const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      answer = ask_directly(env, q, formulas, p, st, fh, question, false);
+      answer = ask_directly(env, q, formulas, p, st, fh, question, false, code);
     });
     FlatHierarchy_destroy(fh);
     if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -1107,6 +1120,8 @@ DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int frag
 }
 
 void DravinReqan_destroy(DravinReqan_ptr self) { Object_destroy(OBJECT(self), nullptr); }
+
+void DravinReqan_set_route(DravinReqan_ptr self, int route) { self->route = route; }
 
 namespace {
 

@@ -36,6 +36,16 @@ enum DravinReqanCode {
 DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
 void DravinReqan_destroy(DravinReqan_ptr self);
 
+// Which route a check of a problem with a model takes, for the tests that
+// compare them. By default a problem with continuous variables,
+// derivatives or event clocks goes through the chain (an undecided k-zeno
+// check asked again directly) and a plain LTL problem is read in discrete
+// time. DIRECT discretises the question of the former as one HRELTL
+// formula over the problem; CHAIN takes every problem through the chain,
+// plain LTL ones read in hybrid time, and asks nothing again.
+enum { DRAVIN_REQAN_ROUTE_DEFAULT = 0, DRAVIN_REQAN_ROUTE_DIRECT = 1, DRAVIN_REQAN_ROUTE_CHAIN = 2 };
+void DravinReqan_set_route(DravinReqan_ptr self, int route);
+
 // Each returns a new property the caller owns, whose status is True when
 // the requirements are inconsistent, the possibility impossible or the
 // assertion entailed, False with a witness (counterexample) trace
