@@ -1,66 +1,62 @@
 #include "dravin/core/reqan/DravinReqan.h"
 
-#include <gmp.h>
-
-#include <map>
-#include <string>
 #include <vector>
 
-#include "dravin/core/compile/DravinCompiler.h"
 #include "dravin/core/flow/dravinExact.h"
-#include "dravin/core/h2d/DravinHyb2Disc.h"
-#include "dravin/core/hreltl/DravinHreltl2Ltl.h"
-#include "dravin/core/hrc/DravinHrcNode.h"
-#include "dravin/core/network/DravinNetwork.h"
-#include "dravin/core/prop/DravinProp.h"
-#include "dravin/core/translate/DravinAsync2Sync.h"
-#include "dravin/core/translate/DravinNet2Mono.h"
-#include "dravin/core/translate/DravinTranslateComp.h"
 #include "dravin/core/utils/dravinTraceUtils.h"
 #include "dravin/core/utils/dravinCmdUtils.h"
 #include "dravin/core/utils/dravinNames.h"
-#include "kavri/core/compile/KavriSymbTable.h"
 #include "kavri/core/utils/E2E.h"
 #include "tarvo/core/node/compileContexts.h"
 #include "tarvo/core/compile/symb_table/SymbLayer.h"
 #include "tarvo/core/compile/symb_table/symb_table.h"
-#include "dravin/core/hreltl/DravinHreltlWrap.h"
 #include "dravin/core/hreltl/hreltl.h"
 #include "dravin/core/ltl/DravinKZeno.h"
 #include "dravin/core/hreltl/hreltlSymbols.h"
-#include "dravin/core/translate/DravinMcWrapper.h"
-#include "dravin/core/translate/DravinTranslate.h"
-#include "dravin/core/translate/DravinTranslateBase.h"
-#include "tarvo/core/bmc/bmc.h"
-#include "tarvo/core/fsm/sexp/SexpFsm.h"
-#include "dravin/core/hreltl/HreltlDiscretizer.h"
-#include "dravin/core/hreltl/hreltlSat.h"
-#include "dravin/core/hreltl/hreltlWalkers.h"
 #include "dravin/core/reqan/ReqanProxy.h"
 #include "kavri/core/prenvo/prenvo.h"
 #include "kavri/core/reqan/reqan.h"
 #include "tarvo/core/compile/compileUtil.h"
-#include "tarvo/core/utils/EnvObject.h"
-#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/trace/Trace.h"
-#include "tarvo/core/trace/TraceMgr.h"
 #include "tarvo/core/utils/NodeList.h"
-#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/compile/symb_table/SymbType.h"
+#include "tarvo/core/utils/node.h"
+#include "tarvo/core/utils/symbols.h"
+#include "tarvo/core/utils/ustring.h"
+#include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/h2d/DravinHyb2Disc.h"
+#include "dravin/core/hreltl/DravinHreltl2Ltl.h"
+#include "dravin/core/hreltl/DravinHreltlWrap.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "dravin/core/hreltl/HreltlDiscretizer.h"
+#include "dravin/core/hreltl/hreltlSat.h"
+#include "dravin/core/hreltl/hreltlWalkers.h"
+#include "dravin/core/network/DravinNetwork.h"
+#include "dravin/core/prop/DravinProp.h"
+#include "dravin/core/translate/DravinAsync2Sync.h"
+#include "dravin/core/translate/DravinMcWrapper.h"
+#include "dravin/core/translate/DravinNet2Mono.h"
+#include "dravin/core/translate/DravinTranslate.h"
+#include "dravin/core/translate/DravinTranslateBase.h"
+#include "dravin/core/translate/DravinTranslateComp.h"
+#include "tarvo/core/bmc/bmc.h"
+#include "kavri/core/compile/KavriSymbTable.h"
 #include "tarvo/core/compile/FlatHierarchy.h"
 #include "tarvo/core/compile/compileFlatten.h"
 #include "tarvo/core/compile/symb_table/SymbTable.h"
-#include "tarvo/core/compile/symb_table/SymbType.h"
 #include "tarvo/core/hrc/HrcFlattener.h"
-#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/MasterPrinter.h"
-#include "tarvo/core/utils/node.h"
-#include "tarvo/core/utils/opt.h"
-#include "tarvo/core/utils/symbols.h"
-#include "tarvo/core/prob/prop/Prop.h"
-#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/fsm/sexp/SexpFsm.h"
+#include "tarvo/core/hrc/HrcNode.h"
 #include "tarvo/core/node/Set.h"
+#include "tarvo/core/prob/prop/Prop.h"
+#include "tarvo/core/trace/TraceMgr.h"
+#include "tarvo/core/utils/EnvObject.h"
+#include "tarvo/core/utils/ErrorMgr.h"
+#include "tarvo/core/utils/Olist.h"
 #include "tarvo/core/utils/StreamMgr.h"
-#include "tarvo/core/utils/ustring.h"
+#include "tarvo/core/utils/TarvoEnv.h"
+#include "tarvo/core/utils/opt.h"
 #include "tarvo/core/utils/utils.h"
 #include "tarvo/core/wff/ExprMgr.h"
 
@@ -82,14 +78,15 @@ struct Chain {
 // An environment object: its environment is the one of the checks.
 struct DravinReqan_TAG : EnvObject_TAG {
   HrcNode_ptr model = nullptr;
+  // Built or taken by the first check, reused by the later ones whatever
+  // their code.
+  DravinTranslateBase_ptr translation = nullptr;
   int fragment = 0;
-  // Chains with and without the time variable: the k-zeno check needs it,
-  // bounded model checking refuses it.
-  Chain* chains[2] = {nullptr, nullptr};
-  // Without a model: the source-to-monolithic translation of the model the
-  // hybrid front end holds, taken at the first check. The composite is the
-  // analysis's, its steps the translation package's.
-  DravinTranslateComp_ptr stored = nullptr;
+  // The analysis built the three-step chain: the finaliser destroys its
+  // steps too.
+  bool owns_chain = false;
+  // The chain the analysis built, with its environment.
+  Chain* chain = nullptr;
   int route = DRAVIN_REQAN_ROUTE_DEFAULT;
 };
 
@@ -99,6 +96,42 @@ enum class Question { kConsistency, kPossibility, kAssertion };
 
 ExprMgr_ptr exprs_of(TarvoEnv_ptr env) { return (ExprMgr_ptr)TarvoEnv_get_value(env, ENV_EXPR_MANAGER); }
 NodeMgr_ptr nodes_of(TarvoEnv_ptr env) { return (NodeMgr_ptr)TarvoEnv_get_value(env, ENV_NODE_MGR); }
+
+// The property of a check over the formulas flattened in the environment's
+// table: not (F) for consistency, not (F and p) for possibility, F implies
+// p for an assertion, F the conjunction of the formulas from TRUE. A
+// consistency property has the type of the first formula, the others the
+// type of p.
+Prop_ptr property_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, SymbTable_ptr st)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  PropType type = Prop_Ltl;
+  if (q != Question::kConsistency) {
+    type = Prop_get_type(p);
+  } else if (!Set_IsEmpty(formulas)) {
+    type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
+  }
+  node_ptr conj = ExprMgr_true(x);
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    conj = ExprMgr_and(x, conj, Prop_get_flattened_expr((Prop_ptr)Set_GetMember(formulas, it), st));
+  }
+  node_ptr expr = nullptr;
+  switch (q) {
+    case Question::kConsistency: expr = ExprMgr_not(x, conj); break;
+    case Question::kPossibility: expr = ExprMgr_not(x, ExprMgr_and(x, conj, Prop_get_flattened_expr(p, st))); break;
+    case Question::kAssertion: expr = ExprMgr_implies(x, conj, Prop_get_flattened_expr(p, st)); break;
+  }
+  return (Prop_ptr)DravinProp_create_partial(env, expr, type);
+}
+
+// Whether a relation picks its value by a condition (c ? a : b, case).
+bool chooses_by_condition(node_ptr n)
+{
+  if (n == nullptr || node_is_leaf(n)) return false;
+  if (node_get_type(n) == IFTHENELSE || node_get_type(n) == CASE) return true;
+  if (node_get_type(n) == ATOM || node_get_type(n) == DOT || node_get_type(n) == BIT) return false;
+  return chooses_by_condition(car(n)) || chooses_by_condition(cdr(n));
+}
 
 node_ptr conjunction(TarvoEnv_ptr env, Set_t formulas)
 {
@@ -359,7 +392,195 @@ void ask_no_continuous(TarvoEnv_ptr env, SymbTable_ptr st, node_ptr question, Pr
   if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
 }
 
-/* ------------------------------------------------- the translation chain */
+// The property of a check with the verdict and the witness of its
+// satisfiability question, the trace shown over the problem's symbols.
+Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status,
+                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
+{
+  // (flattened in the problem's table: the environment's table of a hybrid
+  // proxy does not declare the problem's symbols)
+  Prop_ptr result = property_of(env, q, formulas, p, st);
+  Prop_set_status(result, status);
+  Prop_set_trace(result, trace);
+  if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st, time, delta);
+  return result;
+}
+
+// One search of the direct route: the question discretised (linear flows
+// abstracted strictly with `strict`) and checked as the consistency of
+// its discretised formula. The problem stays with the caller.
+struct Direct {
+  Prop_ptr answer;
+  SymbTable_ptr dst;
+  node_ptr time;
+  bool abstracts;
+};
+
+Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool kzeno, Engine e, bool strict)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  node_ptr formula = nullptr;
+  HrcNode_ptr module = nullptr;
+  bool abstracts = false;
+  if (strict) TarvoEnv_set_value(env, HRELTL_STRICT_FLOWS_KEY, (void*)1);
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (plain_ltl) {
+      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
+      formula = ExprMgr_true(x);
+      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
+        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
+      }
+      HrcNode_replace_ltl_properties(module, Olist_create());
+      HrcNode_set_symbol_table(module, nullptr);
+    } else {
+      module = Hreltl_Sat_discretize(env, problem, &formula);
+      abstracts = Hreltl_Sat_last_discretization_abstracts(env);
+    }
+  });
+  if (strict) TarvoEnv_remove_value(env, HRELTL_STRICT_FLOWS_KEY);
+  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  // The k-zeno check counts only the paths on which time diverges: time is
+  // the sum of the step lengths. A plain LTL problem has no step lengths:
+  // read as one per step, time diverges on every path, so the check needs
+  // no time at all. (With one, each of its time bounds, the largest
+  // constant of the problem, took as many steps of the search as its
+  // value: a bound of 100 made a check of a moment minutes long.)
+  node_ptr time = kzeno && !plain_ltl ? Hreltl_Sat_add_time(env, module) : nullptr;
+  SymbTable_ptr dst = KavriSymbTable_create(env);
+  Hreltl_Sat_keep_table(env, dst);
+  FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
+  HrcNode_destroy(module);
+  Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
+  Set_t single = Set_MakeSingleton(sat);
+  PrenvoZenoOpts opts;
+  PrenvoZenoOpts_init(&opts, env);
+  if (time != nullptr) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
+  // Bounded search in lockstep with the k-liveness proof: witnesses are
+  // found as well as proofs.
+  opts.callback_param.bmc_lockstep = true;
+  // The k-liveness bound of the chain's search (bmc_length): a question
+  // whose only witnesses never repeat a state (a value that grows for
+  // ever) has no lasso for the search to find, and the proof's bound would
+  // grow for ever; at the limit the question stays undecided.
+  opts.callback_param.k_zeno_max_k = get_bmc_pb_length(OptsHandler_of(env));
+  // (a witness only where the caller wants one: a question asked without
+  // leaves no trace behind)
+  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
+  Prop_ptr answer = nullptr;
+  const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
+  });
+  Set_ReleaseSet(single);
+  Prop_destroy(sat);
+  if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  return {answer, dst, time, abstracts};
+}
+
+// Whether the witness of a direct search that read linear flows through
+// their abstraction is a run of the question (its trace then holds the
+// exact values).
+bool confirmed(TarvoEnv_ptr env, const Direct& d)
+{
+  if (Prop_get_trace(d.answer) < 1) return false;
+  Trace_ptr run = TraceMgr_get_trace_at_index(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
+  bool rounded = false;
+  return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
+}
+
+// The BDD checks. The HRELTL-to-LTL step for problems without continuous
+// variables reads the property over the model's declarations only, its
+// destination machine being the discretised formula's: the model's INIT,
+// INVAR, TRANS and fairness are lost. Over the problem
+//   VAR a : boolean; n : 0..3; DEFINE big := n >= 2; INIT !a INVAR n = 3 -> a JUSTICE n = 0
+// the consistency of G a came out consistent (INIT !a forbids it), and
+// G X a, consistent in discrete time, inconsistent. So the question is
+// read with the model's constraints folded in, over the flat model: one
+// without next-time operators through that step, one with them as the
+// discrete question it is; a problem with continuous variables or event
+// clocks is refused.
+Prop_ptr ask_by_bdd(TarvoEnv_ptr env, HrcNode_ptr model, Question q, Set_t formulas, Prop_ptr p)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+  Hreltl_Sat_keep_table(env, st);
+  HrcNode_ptr empty = model == nullptr ? HrcNode_create(env) : nullptr;
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, model != nullptr ? model : empty, nullptr);
+  if (empty != nullptr) HrcNode_destroy(empty);
+  node_ptr question = conjunction(env, formulas);
+  if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
+  if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
+  Hreltl_ptr problem = problem_of(env, st, fh, question);
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  const int fragment = hreltl_decide_fragment(problem);
+  Hreltl_destroy(problem);
+  if (fragment != HRELTL_FRAGMENT_LTL && fragment != HRELTL_FRAGMENT_LTL_SMT) {
+    FlatHierarchy_destroy(fh);
+    ErrorMgr_rpterr(ErrorMgr_of(env),
+                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time: "
+                    "the k-zeno and SMT bounded engines can.\n");
+  }
+  node_ptr folded = with_constraints(env, fh, question);
+  if (!without_next_time(folded)) return ask_discrete(env, fh, q, formulas, p, engine_of(DRAVIN_REQAN_BDD));
+  FlatHierarchy_destroy(fh);
+  PropStatus status = Prop_Unchecked;
+  int trace = 0;
+  ask_no_continuous(env, st, folded, &status, &trace);
+  return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
+}
+
+// Refuses, before any translation, a question whose relation over
+// derivatives reads a value that changes while time passes beside them
+// (other than a linear flow): the discretisation reads such a rate at the
+// step's start only and loses the exact runs. The consistency of the
+// accelerating car
+//   pos = 0 & vel = 0 & G (next(pos) = pos) & G (next(vel) = vel) & G (der(vel) = 1 & der(pos) = vel)
+// (vel = t, pos = t * t / 2 is a run) came out inconsistent through the
+// chain, and the possibility of F (vel = 2) under it impossible.
+void refuse_moving_rates(TarvoEnv_ptr env, HrcNode_ptr model, Set_t formulas, Prop_ptr p)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+  // (the refusal prints nodes of the table)
+  Hreltl_Sat_keep_table(env, st);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, model, nullptr);
+  node_ptr question = ExprMgr_true(x);
+  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
+    question = ExprMgr_and(x, question, Prop_get_flattened_expr((Prop_ptr)Set_GetMember(formulas, it), st));
+  }
+  if (p != nullptr) question = ExprMgr_and(x, question, Prop_get_flattened_expr(p, st));
+  for (node_ptr section : {FlatHierarchy_get_init(fh), FlatHierarchy_get_invar(fh), FlatHierarchy_get_trans(fh)}) {
+    if (section != nullptr) question = ExprMgr_and(x, question, section);
+  }
+  node_ptr moving = HreltlDiscretizer_find_moving_rate_in(env, st, question);
+  FlatHierarchy_destroy(fh);
+  if (moving == nullptr) return;
+  StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
+                         "Error: the relation over derivatives\n%N\nreads a value that changes while time passes "
+                         "(a continuous variable) beside its derivatives: over a timed step such a rate has no "
+                         "linear reading, and one read at the step's start only would lose the runs of the "
+                         "flow. A rate may be a number or a value held while time passes, or der(x) = a * x + b "
+                         "with numbers a and b.%s\n",
+                         moving,
+                         chooses_by_condition(moving)
+                             ? " A rate chosen by a condition is written as one rate per mode, each under its "
+                               "condition: (x < 50 -> der(x) = 2) & (x >= 50 -> der(x) = 1)."
+                             : "");
+  ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+}
+
+int wrapper_engine_of(int code)
+{
+  switch (code) {
+    case DRAVIN_REQAN_DEFAULT:
+    case DRAVIN_REQAN_KZENO: return DRAVIN_HRELTL_WRAP_KZENO;
+    case DRAVIN_REQAN_SMT_BMC: return DRAVIN_HRELTL_WRAP_BMC;
+    case DRAVIN_REQAN_SMT_SBMC: return DRAVIN_HRELTL_WRAP_SBMC;
+    case DRAVIN_REQAN_BDD: return DRAVIN_HRELTL_WRAP_BDD;
+    default: UTILS_UNREACHABLE();
+  }
+}
 
 // The process that carries the problem; the network's root has nothing of
 // its own, so the process's names are the problem's under this context.
@@ -482,6 +703,7 @@ Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, bo
   c->env = dravin_env_utils_create(env, &c->cmps);
   TarvoEnv_ptr henv = c->env;
   DravinHrcNode_ptr root = nullptr;
+  bool typed = true;
   if (!ErrorMgr_protect(ErrorMgr_of(env), [&] { root = hierarchy_of(env, henv, st, fh); })) {
     chain_destroy(c);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
@@ -489,16 +711,16 @@ Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, bo
   bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] {
     DravinCompiler_ptr compiler = DravinCompiler_create_from_hierarchy(henv, false, root);
     root = nullptr;  // the compiler's now
-    const bool typed = ErrorMgr_protect(ErrorMgr_of(henv), [&] {
+    const bool compiled = ErrorMgr_protect(ErrorMgr_of(henv), [&] {
       DravinCompiler_populate_symbol_table(compiler);
-      if (!DravinCompiler_type_check(compiler)) ErrorMgr_error_type_system_violation(ErrorMgr_of(henv));
-      DravinCompiler_create_network(compiler);
+      typed = DravinCompiler_type_check(compiler);
+      if (typed) DravinCompiler_create_network(compiler);
     });
     c->network = DravinCompiler_get_network(compiler);
     DravinCompiler_destroy(compiler);
     // As the front end keeps a compiled model: traces mapped back read it.
     if (c->network != nullptr) TarvoEnv_set_value(henv, DRAVIN_ENV_MODEL, c->network);
-    if (!typed) ErrorMgr_tarvo_exit(ErrorMgr_of(henv), 1);
+    if (!compiled || !typed) ErrorMgr_tarvo_exit(ErrorMgr_of(henv), 1);
     DravinHyb2DiscOpt_ptr ho = DravinHyb2DiscOpt_create(1, false, time_var, true, false, false, 0, 0, 0, true);
     c->steps.push_back(DravinHyb2Disc_create(henv, c->network, ho));
     DravinHyb2DiscOpt_destroy(ho);
@@ -533,6 +755,8 @@ Chain* chain_create(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, bo
   }
   if (!ok) {
     chain_destroy(c);
+    // A type error of the compiled problem unwinds to the caller as such.
+    if (!typed) ErrorMgr_error_type_system_violation(ErrorMgr_of(env));
     ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements could not be translated into a discrete model.\n");
   }
   return c;
@@ -601,310 +825,29 @@ int port_trace_back(TarvoEnv_ptr env, SymbTable_ptr st, Chain* c, int trace)
   return index;
 }
 
-// The question checked through the chain and the HRELTL wrapper: the
-// property not (question) holds when the question has no hybrid run. A
-// first attempt (asked again on the direct discretisation when it ends
-// without an answer) gives the linearization refinement of the k-zeno
-// search a decision limit per check: the tangent lemmas of products over a
-// long unrolling (a rate that changes at every step times a clock) made
-// single checks that never returned, where the direct discretisation
-// decides at once.
-void ask_by_chain(DravinReqan_ptr self, SymbTable_ptr st, FlatHierarchy_ptr fh, node_ptr question, int engine,
-                  bool time_var, bool first_attempt, PropStatus* status, int* trace, bool* abstracted)
-{
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  Chain*& chain = self->chains[time_var ? 1 : 0];
-  if (chain == nullptr) chain = chain_create(env, st, fh, time_var);
-  TarvoEnv_ptr henv = chain->env;
-  // The chain's environment is kept for the later questions of the
-  // analysis: each takes the caller's counterexample setting (a first
-  // question asked without witnesses must not leave the next one without).
-  if (opt_counter_examples(OptsHandler_of(env))) {
-    set_counter_examples(OptsHandler_of(henv));
-  } else {
-    unset_counter_examples(OptsHandler_of(henv));
-  }
-  node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(exprs_of(env), question));
-  Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
-  auto opts = new DravinHreltlWrapAlgOpts;
-  DravinHreltlWrapAlgOpts_init(opts);
-  opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
-  DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)chain->composite, 1, engine, opts);
-  int failed = 1;
-  // The verdict line the wrapper prints is the caller's to give.
-  FILE* out = StreamMgr_reset_output_stream(StreamMgr_of(henv));
-  if (first_attempt) DravinKZeno_set_refine_decisions(2000);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
-  DravinKZeno_set_refine_decisions(0);
-  StreamMgr_set_output_stream(StreamMgr_of(henv), out);
-  DravinHreltlWrap_destroy(wrap);
-  // (the chain reads a linear flow through its abstraction: its runs give
-  // no verdict)
-  *abstracted = Hreltl_Sat_last_discretization_abstracts(henv);
-  *status = ok && failed == 0 ? Prop_get_status(prop) : Prop_Unchecked;
-  // (a question asked without witnesses leaves none, whatever the engine kept)
-  const bool witnesses = opt_counter_examples(OptsHandler_of(env));
-  *trace = *status == Prop_False && witnesses ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
-  Prop_destroy(prop);
-  if (!ok || failed != 0) {
-    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
-  }
-}
-
-// The property of a check, a hybrid property over the formulas flattened
-// in `table`: not (F) for consistency, not (F and p) for possibility, F
-// implies p for an assertion, F the conjunction of the formulas (TRUE when
-// there are none). A consistency property has the type of the first
-// formula, the others the type of p.
-Prop_ptr property_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, SymbTable_ptr table)
+// The direct discretisation of the question as one HRELTL formula over
+// the flat problem, searched by k-zeno in lockstep with a bounded search,
+// and its witnesses through a relational abstraction replayed on the exact
+// flows. The k-zeno codes ask it for a plain LTL problem, and for a hybrid
+// one whose k-zeno check of the chain ends undecided: through the chain
+// alone the refinement check of specs/fast_clock.jov (a level bounded by
+// products of a frozen rate and a clock) gave "[BOUND OK]" for 'strict',
+// 'half' and 'late_high', which fail at time 0 or soon after, and that of
+// refine_bad.jov by -a ic3 -k 4 in hybrid time, whose IC3 runs end in a
+// failed refinement, gave "[BOUND OK]" for its refuted implementation:
+// failures reported as holding within the bound. The lockstep search finds
+// their counterexamples.
+Prop_ptr ask_directly(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, SymbTable_ptr st,
+                      FlatHierarchy_ptr fh, node_ptr question, bool plain_ltl, int code)
 {
   ExprMgr_ptr x = exprs_of(env);
-  PropType type = Prop_Ltl;
-  if (q != Question::kConsistency) {
-    type = Prop_get_type(p);
-  } else if (!Set_IsEmpty(formulas)) {
-    type = Prop_get_type((Prop_ptr)Set_GetMember(formulas, Set_GetFirstIter(formulas)));
-  }
-  node_ptr conj = ExprMgr_true(x);
-  for (Set_Iterator_t it = Set_GetFirstIter(formulas); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
-    conj = ExprMgr_and(x, conj, Prop_get_flattened_expr((Prop_ptr)Set_GetMember(formulas, it), table));
-  }
-  node_ptr expr = nullptr;
-  switch (q) {
-    case Question::kConsistency: expr = ExprMgr_not(x, conj); break;
-    case Question::kPossibility: expr = ExprMgr_not(x, ExprMgr_and(x, conj, Prop_get_flattened_expr(p, table))); break;
-    case Question::kAssertion: expr = ExprMgr_implies(x, conj, Prop_get_flattened_expr(p, table)); break;
-  }
-  return (Prop_ptr)DravinProp_create_partial(env, expr, type);
-}
-
-// The property of a check with the verdict and the witness of its
-// satisfiability question, the trace shown over the problem's symbols.
-Prop_ptr answer_of(TarvoEnv_ptr env, Question q, Set_t formulas, Prop_ptr p, PropStatus status,
-                   int trace, SymbTable_ptr st, node_ptr time, node_ptr delta)
-{
-  // (flattened in the problem's table: the environment's table of a hybrid
-  // proxy does not declare the problem's symbols)
-  Prop_ptr result = property_of(env, q, formulas, p, st);
-  Prop_set_status(result, status);
-  Prop_set_trace(result, trace);
-  if (status == Prop_False && trace >= 1) restrict_trace(env, trace, st, time, delta);
-  return result;
-}
-
-// One search of the direct route: the question discretised (linear flows
-// abstracted strictly with `strict`) and checked as the consistency of
-// its discretised formula. The problem stays with the caller.
-struct Direct {
-  Prop_ptr answer;
-  SymbTable_ptr dst;
-  node_ptr time;
-  bool abstracts;
-};
-
-Direct search_direct(TarvoEnv_ptr env, Hreltl_ptr problem, bool plain_ltl, bool kzeno, Engine e, bool strict)
-{
-  ExprMgr_ptr x = exprs_of(env);
-  node_ptr formula = nullptr;
-  HrcNode_ptr module = nullptr;
-  bool abstracts = false;
-  if (strict) TarvoEnv_set_value(env, HRELTL_STRICT_FLOWS_KEY, (void*)1);
-  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    if (plain_ltl) {
-      module = Hreltl_ltl_hreltl_to_hrc_node(problem);
-      formula = ExprMgr_true(x);
-      for (Oiter it = HrcNode_get_ltl_properties_iter(module); !Oiter_is_end(it); it = Oiter_next(it)) {
-        formula = ExprMgr_and(x, formula, car((node_ptr)Oiter_element(it)));
-      }
-      HrcNode_replace_ltl_properties(module, Olist_create());
-      HrcNode_set_symbol_table(module, nullptr);
-    } else {
-      module = Hreltl_Sat_discretize(env, problem, &formula);
-      abstracts = Hreltl_Sat_last_discretization_abstracts(env);
-    }
-  });
-  if (strict) TarvoEnv_remove_value(env, HRELTL_STRICT_FLOWS_KEY);
-  if (!ok) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  // The k-zeno check counts only the paths on which time diverges: time is
-  // the sum of the step lengths. A plain LTL problem has no step lengths:
-  // read as one per step, time diverges on every path, so the check needs
-  // no time at all. (With one, each of its time bounds, the largest
-  // constant of the problem, took as many steps of the search as its
-  // value: a bound of 100 made a check of a moment minutes long.)
-  node_ptr time = kzeno && !plain_ltl ? Hreltl_Sat_add_time(env, module) : nullptr;
-  SymbTable_ptr dst = KavriSymbTable_create(env);
-  Hreltl_Sat_keep_table(env, dst);
-  FlatHierarchy_ptr dfh = HrcToFlatHierarchy(env, dst, module, nullptr);
-  HrcNode_destroy(module);
-  Prop_ptr sat = Prop_create_partial(env, Compile_FlattenSexp(dst, formula, nullptr), Prop_Ltl);
-  Set_t single = Set_MakeSingleton(sat);
-  PrenvoZenoOpts opts;
-  PrenvoZenoOpts_init(&opts, env);
-  if (time != nullptr) opts.callback_param.time_var = Compile_FlattenSexp(dst, time, nullptr);
-  // Bounded search in lockstep with the k-liveness proof: witnesses are
-  // found as well as proofs.
-  opts.callback_param.bmc_lockstep = true;
-  // The k-liveness bound of the chain's search (bmc_length): a question
-  // whose only witnesses never repeat a state (a value that grows for
-  // ever) has no lasso for the search to find, and the proof's bound would
-  // grow for ever; at the limit the question stays undecided.
-  opts.callback_param.k_zeno_max_k = get_bmc_pb_length(OptsHandler_of(env));
-  // (a witness only where the caller wants one: a question asked without
-  // leaves no trace behind)
-  opts.compute_cex = opt_counter_examples(OptsHandler_of(env));
-  Prop_ptr answer = nullptr;
-  const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-    answer = ask_discrete(env, dfh, Question::kConsistency, single, nullptr, e, kzeno ? &opts : nullptr);
-  });
-  Set_ReleaseSet(single);
-  Prop_destroy(sat);
-  if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  return {answer, dst, time, abstracts};
-}
-
-// Whether the witness of a direct search that read linear flows through
-// their abstraction is a run of the question (its trace then holds the
-// exact values).
-bool confirmed(TarvoEnv_ptr env, const Direct& d)
-{
-  if (Prop_get_trace(d.answer) < 1) return false;
-  Trace_ptr run = TraceMgr_get_trace_at_index(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
-  bool rounded = false;
-  return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
-}
-
-// Whether a relation picks its value by a condition (c ? a : b, case).
-bool chooses_by_condition(node_ptr n)
-{
-  if (n == nullptr || node_is_leaf(n)) return false;
-  if (node_get_type(n) == IFTHENELSE || node_get_type(n) == CASE) return true;
-  if (node_get_type(n) == ATOM || node_get_type(n) == DOT || node_get_type(n) == BIT) return false;
-  return chooses_by_condition(car(n)) || chooses_by_condition(cdr(n));
-}
-
-Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
-{
-  if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
-  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
-  ExprMgr_ptr x = exprs_of(env);
-  const Engine e = engine_of(code);  // refusals before anything is made
-  const int engine = code == DRAVIN_REQAN_SMT_BMC    ? DRAVIN_HRELTL_WRAP_BMC
-                     : code == DRAVIN_REQAN_SMT_SBMC ? DRAVIN_HRELTL_WRAP_SBMC
-                     : code == DRAVIN_REQAN_BDD      ? DRAVIN_HRELTL_WRAP_BDD
-                                                     : DRAVIN_HRELTL_WRAP_KZENO;
-  if (self->model == nullptr && code != DRAVIN_REQAN_BDD) {
-    if (self->stored == nullptr) self->stored = DravinTranslate_get_src2mono(env);
-    if (self->stored != nullptr) {
-      // The formulas speak of the model the front end holds: the property,
-      // flattened in the environment's table, is checked on its
-      // translation.
-      Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
-      auto opts = new DravinHreltlWrapAlgOpts;
-      DravinHreltlWrapAlgOpts_init(opts);
-      opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
-      DravinMcWrapper_ptr wrap = DravinHreltlWrap_create((DravinTranslateBase_ptr)self->stored, 1, engine, opts);
-      DravinMcWrapper_call_mc(wrap, prop);
-      DravinHreltlWrap_destroy(wrap);
-      return prop;
-    }
-  }
-  SymbTable_ptr st = KavriSymbTable_create(env);
-  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
-  Hreltl_Sat_keep_table(env, st);
-  HrcNode_ptr empty = self->model == nullptr ? HrcNode_create(env) : nullptr;
-  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, self->model != nullptr ? self->model : empty, nullptr);
-  if (empty != nullptr) HrcNode_destroy(empty);
-
-  // The satisfiability question: its witness is the check's witness.
-  node_ptr question = conjunction(env, formulas);
-  if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
-  if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
-  Hreltl_ptr problem = problem_of(env, st, fh, question);
-  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
-  // Refused by the discretisation of every route: said here over the
-  // problem's own names, before any search.
-  if (node_ptr moving = HreltlDiscretizer_find_moving_rate(problem)) {
-    StreamMgr_nprint_error(StreamMgr_of(env), (MasterPrinter_ptr)TarvoEnv_get_value(env, ENV_WFF_PRINTER),
-                           "Error: the relation over derivatives\n%N\nreads a value that changes while time passes "
-                           "(a continuous variable) beside its derivatives: over a timed step such a rate has no "
-                           "linear reading, and one read at the step's start only would lose the runs of the "
-                           "flow. A rate may be a number or a value held while time passes, or der(x) = a * x + b "
-                           "with numbers a and b.%s\n",
-                           moving,
-                           chooses_by_condition(moving)
-                               ? " A rate chosen by a condition is written as one rate per mode, each under its "
-                                 "condition: (x < 50 -> der(x) = 2) & (x >= 50 -> der(x) = 1)."
-                               : "");
-    Hreltl_destroy(problem);
-    FlatHierarchy_destroy(fh);
-    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-  }
-  const int fragment = hreltl_decide_fragment(problem);
-  const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
+  const Engine e = engine_of(code);
   const bool kzeno = e.algorithm == REQAN_PROXY_ALG_KZENO;
-  if (!plain_ltl && !holds_nothing(x, FlatHierarchy_get_trans(fh))) {
-    // A hybrid problem's transition relation binds its discrete steps, on
-    // the direct route as in the chain's process.
-    Hreltl_destroy(problem);
-    problem = problem_of(env, st, fh, question, true);
-    HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
-  }
-  node_ptr folded = with_constraints(env, fh, question);
-  if (plain_ltl && e.layer == REQAN_PROXY_LAYER_BDD && without_next_time(folded)) {
-    Hreltl_destroy(problem);
-    FlatHierarchy_destroy(fh);
-    PropStatus status = Prop_Unchecked;
-    int trace = 0;
-    ask_no_continuous(env, st, folded, &status, &trace);
-    return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
-  }
-  const bool by_chain = self->route == DRAVIN_REQAN_ROUTE_CHAIN || (!plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT);
-  if (by_chain && e.layer != REQAN_PROXY_LAYER_BDD) {
-    // Continuous variables, derivatives or event clocks: the problem is a
-    // hybrid network, checked through the translation chain.
-    PropStatus status = Prop_Unchecked;
-    int trace = 0;
-    // A k-zeno search of the chain that ends at the bound without an answer
-    // is asked again on the direct discretisation of the question, which
-    // searches witnesses in lockstep with the proof and may decide within
-    // the same bound.
-    // So is a bounded search of the chain that reads a linear flow through
-    // its abstraction: the chain does not replay its runs, the direct
-    // route does.
-    const bool retried = kzeno && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
-    bool abstracted = false;
-    const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
-      // The default code runs the k-zeno check too, which needs the time
-      // variable on the chain (the wrapper refuses a chain without it, and
-      // the consistency of x = 0 & G (der(x) = 1) & F x >= 5 would end in
-      // an error instead of its witness).
-      ask_by_chain(self, st, fh, question, engine, engine == DRAVIN_HRELTL_WRAP_KZENO, retried, &status, &trace,
-                   &abstracted);
-    });
-    const bool replayed = abstracted && !plain_ltl && self->route == DRAVIN_REQAN_ROUTE_DEFAULT;
-    const bool again = asked && status == Prop_Unchecked && (retried || replayed);
-    if (!again) {
-      Hreltl_destroy(problem);
-      FlatHierarchy_destroy(fh);
-      if (!asked) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
-      return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
-    }
-  }
-  if (plain_ltl && !kzeno) {
-    // Without continuous variables nor event clocks the formulas are
-    // plain LTL over the flat model: the discrete question, as it is.
-    Hreltl_destroy(problem);
-    return ask_discrete(env, fh, q, formulas, p, e);
-  }
-  FlatHierarchy_destroy(fh);
-  if (e.layer == REQAN_PROXY_LAYER_BDD) {
-    Hreltl_destroy(problem);
-    ErrorMgr_rpterr(ErrorMgr_of(env),
-                    "BDD engines cannot check problems with continuous variables or event clocks in hybrid time: "
-                    "the k-zeno and SMT bounded engines can.\n");
-  }
-  // The searches may fail (an error, an interrupt): the problem, and the
-  // answer of the first search, go with them.
+  // A hybrid problem's transition relation binds its discrete steps, as in
+  // the chain's process.
+  Hreltl_ptr problem =
+      problem_of(env, st, fh, question, !plain_ltl && !holds_nothing(x, FlatHierarchy_get_trans(fh)));
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
   Direct d{};
   const bool searched =
       ErrorMgr_protect(ErrorMgr_of(env), [&] { d = search_direct(env, problem, plain_ltl, kzeno, e, false); });
@@ -912,8 +855,6 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
     Hreltl_destroy(problem);
     ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
   }
-  // Consistency of the question: True (no model) is inconsistency,
-  // impossibility or entailment alike.
   // A run of a module that reads a linear flow through its relational
   // abstraction need not be a run of the question: no witness then,
   // unless its replay on the exact solutions of the flows keeps every
@@ -921,11 +862,8 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   bool candidate = d.abstracts && Prop_get_status(d.answer) == Prop_False;
   if (candidate && confirmed(env, d)) candidate = false;
   if (candidate && Prop_get_trace(d.answer) >= 1) {
-    // The runs of the plain abstraction may stand still where the flow
-    // moves. A bounded search on the abstraction that moves them strictly
-    // finds runs that come back only by jumps or at fixed points, which
-    // the replay confirms more often (and a search that finds nothing
-    // there within the bound changes nothing).
+    // A bounded search on the abstraction that moves the flows strictly
+    // finds runs the replay confirms more often.
     TraceMgr_discard_traces_from(TraceMgr_of(env), Prop_get_trace(d.answer) - 1);
     Direct again{};
     const bool again_searched = ErrorMgr_protect(ErrorMgr_of(env), [&] {
@@ -958,6 +896,171 @@ Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int c
   return result;
 }
 
+// A check of a model through the chain, built by the first check whatever
+// its code and reused by the later ones. The chain compiles the flattened
+// problem as the one process of a hierarchy of its own, in an environment
+// of its own (see hierarchy_of): a copy of the model itself compiled in the
+// caller's environment failed on the contract layer's hierarchies, and the
+// entailment of always (der(d.pos) <= 1) under the guarantee of d.i.acc in
+// a system of a drive, a motor and an integrator stopped with "multiple
+// declaration of identifier: __dravin_stutter__" (the event values the
+// hierarchy declares are the compiler's reserved names). The property of
+// the question, not (question), is checked over the process's names; its
+// verdict and witness come back into the check's property.
+Prop_ptr ask_by_chain(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  ExprMgr_ptr x = exprs_of(env);
+  SymbTable_ptr st = KavriSymbTable_create(env);
+  CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
+  Hreltl_Sat_keep_table(env, st);
+  FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, self->model, nullptr);
+  node_ptr question = conjunction(env, formulas);
+  if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
+  if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
+  Hreltl_ptr problem = problem_of(env, st, fh, question);
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  const int fragment = hreltl_decide_fragment(problem);
+  Hreltl_destroy(problem);
+  const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
+  if (self->route == DRAVIN_REQAN_ROUTE_DIRECT && !plain_ltl) {
+    Prop_ptr answer = nullptr;
+    const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      answer = ask_directly(env, q, formulas, p, st, fh, question, false, code);
+    });
+    FlatHierarchy_destroy(fh);
+    if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    return answer;
+  }
+  if (plain_ltl && self->route != DRAVIN_REQAN_ROUTE_CHAIN) {
+    // Without continuous variables nor event clocks the formulas are plain
+    // LTL over the flat model and get the verdicts of discrete time. The
+    // chain reads them in hybrid time, where a discrete value stands still
+    // over a timed step: the consistency of
+    //   G (o0 < next(o0) | o0 > next(o0))
+    // over a real port, which has the run 0, 1, 0, 1, ..., came out
+    // "not satisfiable" through the chain.
+    if (wrapper_engine_of(code) != DRAVIN_HRELTL_WRAP_KZENO) return ask_discrete(env, fh, q, formulas, p, engine_of(code));
+    Prop_ptr answer = nullptr;
+    const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      answer = ask_directly(env, q, formulas, p, st, fh, question, true, code);
+    });
+    FlatHierarchy_destroy(fh);
+    if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    return answer;
+  }
+  PropStatus status = Prop_Unchecked;
+  int trace = 0;
+  const bool asked = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (self->chain == nullptr) {
+      // The k-zeno codes add the time variable: the k-zeno wrapper refuses
+      // a chain without it, and the consistency of
+      //   x = 0 & G (der(x) = 1) & F x >= 5
+      // by the default code would end in an error instead of its witness.
+      const bool time_var = code == DRAVIN_REQAN_KZENO || code == DRAVIN_REQAN_DEFAULT;
+      self->chain = chain_create(env, st, fh, time_var);
+      self->translation = (DravinTranslateBase_ptr)self->chain->composite;
+      self->owns_chain = true;
+    }
+    Chain* chain = self->chain;
+    TarvoEnv_ptr henv = chain->env;
+    // The chain's environment is kept for the later questions of the
+    // analysis: each takes the caller's counterexample setting.
+    if (opt_counter_examples(OptsHandler_of(env))) {
+      set_counter_examples(OptsHandler_of(henv));
+    } else {
+      unset_counter_examples(OptsHandler_of(henv));
+    }
+    node_ptr mine = in_process(env, st, process_name(env), ExprMgr_not(x, question));
+    Prop_ptr prop = Prop_create_partial(henv, E2E_port_node(env, henv, mine), Prop_Ltl);
+    auto opts = new DravinHreltlWrapAlgOpts;
+    DravinHreltlWrapAlgOpts_init(opts);
+    opts->candidate_mode = 0;
+    opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+    DravinMcWrapper_ptr wrap = DravinHreltlWrap_create(self->translation, 1, wrapper_engine_of(code), opts);
+    int failed = 1;
+    // The verdict line the wrapper prints in the chain's environment is the
+    // caller's to give, over the problem's names.
+    FILE* out = StreamMgr_reset_output_stream(StreamMgr_of(henv));
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(henv), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+    StreamMgr_set_output_stream(StreamMgr_of(henv), out);
+    DravinHreltlWrap_destroy(wrap);
+    status = ok && failed == 0 ? Prop_get_status(prop) : Prop_Unchecked;
+    const bool witnesses = opt_counter_examples(OptsHandler_of(env));
+    trace = status == Prop_False && witnesses ? port_trace_back(env, st, chain, Prop_get_trace(prop)) : 0;
+    Prop_destroy(prop);
+    // A failed check is an error of the check, not its verdict: the
+    // property would stay Unchecked, which the callers read as undecided
+    // within the bound. The refinement check of a leaf whose guarantee is
+    // always (y = x / 0), in hybrid time, reported the division by zero and
+    // then "everything is OK, but some checks are limited by the bound".
+    if (!ok || failed != 0) ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
+  });
+  if (!asked) {
+    FlatHierarchy_destroy(fh);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  if (status == Prop_Unchecked && wrapper_engine_of(code) == DRAVIN_HRELTL_WRAP_KZENO &&
+      self->route == DRAVIN_REQAN_ROUTE_DEFAULT) {
+    Prop_ptr answer = nullptr;
+    const bool direct = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+      answer = ask_directly(env, q, formulas, p, st, fh, question, false, code);
+    });
+    FlatHierarchy_destroy(fh);
+    if (!direct) ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+    return answer;
+  }
+  FlatHierarchy_destroy(fh);
+  return answer_of(env, q, formulas, p, status, trace, st, nullptr, nullptr);
+}
+
+// The translation of the first check without a model: the translation
+// package's source-to-monolithic translation.
+void build_translation(DravinReqan_ptr self)
+{
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  self->translation = (DravinTranslateBase_ptr)DravinTranslate_get_src2mono(env);
+  if (self->translation == nullptr) {
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements analysis has no model: the front end holds no "
+                                      "translated model either.\n");
+  }
+}
+
+Prop_ptr ask(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr p, int code)
+{
+  if (code < DRAVIN_REQAN_DEFAULT || code > DRAVIN_REQAN_BDD) UTILS_UNREACHABLE();
+  TarvoEnv_ptr env = EnvObject_get_environment(ENV_OBJECT(self));
+  if (self->model != nullptr) refuse_moving_rates(env, self->model, formulas, p);
+  if (code == DRAVIN_REQAN_BDD) return ask_by_bdd(env, self->model, q, formulas, p);
+  if (self->model != nullptr) return ask_by_chain(self, q, formulas, p, code);
+  Prop_ptr prop = property_of(env, q, formulas, p, (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE));
+  const bool built = ErrorMgr_protect(ErrorMgr_of(env), [&] {
+    if (self->translation == nullptr) build_translation(self);
+  });
+  if (!built) {
+    Prop_destroy(prop);
+    ErrorMgr_tarvo_exit(ErrorMgr_of(env), 1);
+  }
+  auto opts = new DravinHreltlWrapAlgOpts;
+  DravinHreltlWrapAlgOpts_init(opts);
+  opts->candidate_mode = 0;
+  opts->bound = opts->limit = get_bmc_pb_length(OptsHandler_of(env));
+  DravinMcWrapper_ptr wrap = DravinHreltlWrap_create(self->translation, 1, wrapper_engine_of(code), opts);
+  int failed = 1;
+  const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { failed = DravinMcWrapper_call_mc(wrap, prop); });
+  DravinHreltlWrap_destroy(wrap);
+  // A failed check is an error of the check, not its verdict: the property
+  // would stay Unchecked, which the callers read as undecided within the
+  // bound. The refinement check of a leaf whose guarantee is
+  // always (y = x / 0), in hybrid time, reported the division by zero and
+  // then "everything is OK, but some checks are limited by the bound".
+  if (!ok || failed != 0) {
+    Prop_destroy(prop);
+    ErrorMgr_rpterr(ErrorMgr_of(env), "The hybrid requirements check failed.\n");
+  }
+  return prop;
+}
+
 int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char* unchecked, const char* holds,
          const char* fails, bool with_trace, const char* trace_word)
 {
@@ -987,13 +1090,19 @@ int show(DravinReqan_ptr self, const char* operation, Prop_ptr prop, const char*
 
 namespace {
 
-// The finaliser releases the translation: the chains the analysis built and
-// the composite it took.
+// The finaliser releases the translation: the chain the analysis built
+// (its composite, then its steps), or else the translation itself. The
+// translation package hands out a new composite over its own steps for
+// every request: that composite is the analysis's to destroy (its steps
+// stay the package's).
 void dravin_reqan_finalize(Object_ptr object, void*)
 {
   auto self = static_cast<DravinReqan_ptr>(object);
-  for (Chain* c : self->chains) chain_destroy(c);
-  if (self->stored != nullptr) DravinTranslateComp_destroy(self->stored);
+  if (self->owns_chain) {
+    chain_destroy(self->chain);
+  } else if (self->translation != nullptr) {
+    DravinTranslateBase_destroy(self->translation);
+  }
   env_object_deinit(ENV_OBJECT(self));
   delete self;
 }
@@ -1016,11 +1125,10 @@ void DravinReqan_set_route(DravinReqan_ptr self, int route) { self->route = rout
 
 namespace {
 
-// The engines of every route run with the plug-in that prints nothing (the
-// translated models' traces are nobody's to read, and a route may ask more
-// than once); a refuted property then shows its counterexample, over the
-// problem's symbols, once, through the default trace plug-in of the
-// analysis's environment.
+// The engines run with the plug-in that prints nothing (the translated
+// models' traces are nobody's to read); a refuted property then shows its
+// counterexample, over the problem's symbols, once, through the default
+// trace plug-in of the analysis's environment.
 template <typename Ask>
 Prop_ptr shown(DravinReqan_ptr self, Ask ask_it)
 {

@@ -1,17 +1,18 @@
 // Requirements checks over a hybrid problem: a module hierarchy whose
-// requirements are HRELTL formulas. The problem is flattened; one without
-// continuous variables nor event clocks reads its formulas as plain LTL
-// and is checked as a discrete problem. Otherwise the problem becomes a
-// hybrid network of one process (its declarations and defines), compiled
-// and translated hybrid -> discrete -> synchronous -> monolithic once per
-// analysis (one chain with the time variable for k-zeno, one without for
-// bounded model checking), and the property of the question (the problem's
-// constraints and the requirements, with the possibility or the negated
-// assertion) is checked through the HRELTL model-checking wrapper. The
-// verdict and the witness, over the problem's names, come back in the
+// requirements are HRELTL formulas. Each check builds the property of its
+// question. A problem with continuous variables, derivatives or event
+// clocks becomes a hybrid network of one process (its flattened
+// declarations, defines and constraints), compiled and translated
+// hybrid -> discrete -> synchronous -> monolithic by the first check and
+// reused by every later one whatever its code; the HRELTL model-checking
+// wrapper checks the question on it (a k-zeno check left undecided is asked
+// again on the direct discretisation of the question). A plain LTL problem
+// gets the verdicts of discrete time. Without a model the checks run on the
+// source-to-monolithic translation of the model the hybrid front end holds.
+// The verdict and the witness, over the problem's names, come back in the
 // returned property.
-//   create -> first check builds the chain it needs -> later checks reuse
-//   it -> destroy (chains and their environments go)
+//   create -> first check builds or takes the translation -> later checks
+//   reuse it -> destroy
 #pragma once
 
 struct TarvoEnv_TAG;
@@ -31,16 +32,17 @@ enum DravinReqanCode {
 
 // The model is borrowed. Without one, the checks other than BDD run on the
 // source-to-monolithic translation of the model the hybrid front end holds
-// (formulas over its names); when it holds none, the problem is empty.
+// (formulas over its names).
 DravinReqan_ptr DravinReqan_create(TarvoEnv_ptr env, HrcNode_ptr model, int fragment);
 void DravinReqan_destroy(DravinReqan_ptr self);
-// Which route the SMT engines take. By default a problem with continuous
-// variables, derivatives or event clocks is compiled into a hybrid network
-// and checked through the translation chain, and a plain LTL problem is
-// read as a discrete one. DIRECT discretises the question of the former
-// as one HRELTL formula over the problem (the route of the satisfiability
-// check); CHAIN takes every problem through the chain, plain LTL ones read
-// in hybrid time. Both serve as second opinions.
+
+// Which route a check of a problem with a model takes, for the tests that
+// compare them. By default a problem with continuous variables,
+// derivatives or event clocks goes through the chain (an undecided k-zeno
+// check asked again directly) and a plain LTL problem is read in discrete
+// time. DIRECT discretises the question of the former as one HRELTL
+// formula over the problem; CHAIN takes every problem through the chain,
+// plain LTL ones read in hybrid time, and asks nothing again.
 enum { DRAVIN_REQAN_ROUTE_DEFAULT = 0, DRAVIN_REQAN_ROUTE_DIRECT = 1, DRAVIN_REQAN_ROUTE_CHAIN = 2 };
 void DravinReqan_set_route(DravinReqan_ptr self, int route);
 

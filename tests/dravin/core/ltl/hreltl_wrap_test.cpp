@@ -17,6 +17,8 @@
 
 #include "dravin/core/compile/DravinCompileStruct.h"
 #include "dravin/core/compile/DravinCompiler.h"
+#include "dravin/core/hrc/DravinHrcNode.h"
+#include "tarvo/core/utils/ErrorMgr.h"
 #include "dravin/core/h2d/DravinHyb2Disc.h"
 #include "dravin/core/hreltl/DravinHreltl2Ltl.h"
 #include "dravin/core/hreltl/DravinHreltlWrap.h"
@@ -120,6 +122,63 @@ class HreltlWrapTest : public LumoTest {
     if (DravinTranslate_async2sync(env, false, true) != 0) return nullptr;
     if (DravinTranslate_net2mono(env, false) != 0) return nullptr;
     return DravinTranslate_get_src2mono(env);
+  }
+
+  // The hierarchy of a model as the front end reads it, not yet compiled:
+  // a copy the caller destroys (DravinHrcNode_destroy_recur).
+  HrcNode_ptr hierarchy(const std::string& model)
+  {
+    reset();
+    auto status = (DravinCompileStruct_ptr)TarvoEnv_get_value(env, DRAVIN_ENV_COMPILE_STRUCT);
+    std::string path = write_file("model.lumo", model);
+    if (DravinParseFile(env, status, path.c_str()) != 0) return nullptr;
+    DravinCompiler_ptr c = DravinCompiler_create(env, false, (node_ptr)TarvoEnv_get_value(env, "DRAVIN_PARSE_TREE"));
+    HrcNode_ptr root = nullptr;
+    if (ErrorMgr_protect(ErrorMgr_of(env), [&] { DravinCompiler_construct_hierarchy(c); })) {
+      root = HrcNode_recursive_copy(HRC_NODE(DravinCompiler_get_hrc_node(c)));
+    }
+    DravinCompiler_destroy(c);
+    return root;
+  }
+
+  // One assertion check (no requirement) of a requirements analysis under
+  // a recovery point: whether it returned, the verdict in `status`, the
+  // error output in `err`.
+  bool assertion_check(DravinReqan_ptr a, const char* decls, const char* text, int code, PropStatus* status,
+                       std::string* err, Prop_ptr* kept = nullptr)
+  {
+    Set_t none = Set_MakeEmpty();
+    Prop_ptr assertion = Prop_create_partial(env, formula(decls, text), Prop_Ltl);
+    StreamMgr_ptr streams = StreamMgr_of(env);
+    FILE* file = tmpfile();
+    StreamMgr_set_error_stream(streams, file);
+    Prop_ptr r = nullptr;
+    const bool ok = ErrorMgr_protect(ErrorMgr_of(env), [&] { r = DravinReqan_check_assertion(a, none, assertion, code); });
+    StreamMgr_reset_error_stream(streams);
+    err->assign(1 << 16, '\0');
+    rewind(file);
+    err->resize(fread(err->data(), 1, err->size(), file));
+    fclose(file);
+    *status = r != nullptr ? Prop_get_status(r) : Prop_Unchecked;
+    if (kept != nullptr) {
+      *kept = r;
+    } else if (r != nullptr) {
+      Prop_destroy(r);
+    }
+    Prop_destroy(assertion);
+    Set_ReleaseSet(none);
+    return ok;
+  }
+
+  // Removes what a compilation of a model declared in the environment's
+  // table, for the next analysis to compile it again.
+  void forget_model()
+  {
+    auto st = (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE);
+    for (const char* name : {"model", "dravin_reserved_symbols_layer"}) {
+      SymbLayer_ptr layer = SymbTable_get_layer(st, name);
+      if (layer != nullptr) SymbTable_remove_layer(st, layer);
+    }
   }
 
   // The formula of "VAR decls CONSTRAINT text" read in the environment.
@@ -547,6 +606,66 @@ namespace {
 // A network whose only process is the unnamed main one gives the BMC
 // wrapper no delta or event variable: its fairness machine stays empty and
 // the check runs on the copy of the destination model.
+// The requirements analysis of a model compiles a copy of it and builds
+// the chain at its first check; a later check with another code reuses
+// that chain, and an engine that refuses it fails the check (the wrapper's
+// message, then the analysis's). The chain of BMC has no time variable,
+// which k-zeno needs; the chain of k-zeno has it, which BMC refuses.
+TEST_F(HreltlWrapTest, RequirementsOfAModelReuseTheFirstTranslation)
+{
+  OptsHandler_set_int_option_value(OptsHandler_of(env), "bmc_length", 8);
+  HrcNode_ptr model = hierarchy(kTank);
+  ASSERT_NE(model, nullptr);
+  struct Order {
+    int first, second;
+    const char* refusal;
+  } orders[] = {
+      {DRAVIN_REQAN_SMT_BMC, DRAVIN_REQAN_KZENO, "KZeno check cannot be applied without a time variable!"},
+      {DRAVIN_REQAN_KZENO, DRAVIN_REQAN_SMT_BMC, "This algorithm only works without the additional time variable!"},
+  };
+  for (const Order& o : orders) {
+    SCOPED_TRACE(o.refusal);
+    forget_model();
+    DravinReqan_ptr a = DravinReqan_create(env, model, REQAN_LANGUAGE_HRELTL);
+    PropStatus status = Prop_Unchecked;
+    std::string err;
+    Prop_ptr first = nullptr;
+    ASSERT_TRUE(assertion_check(a, kTankDecls, "G t.level < 10", o.first, &status, &err, &first)) << err;
+    EXPECT_EQ(status, Prop_False) << err;
+    EXPECT_GT(Prop_get_trace(first), 0);
+    // The property: TRUE implies the assertion, with the assertion's type.
+    EXPECT_EQ(in_env(Prop_get_expr_core(first)), in_env(formula(kTankDecls, "G t.level < 10")));
+    EXPECT_EQ(Prop_get_type(first), Prop_Ltl);
+    Prop_destroy(first);
+    // (the wrapper reports on the error stream of the chain's environment)
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(assertion_check(a, kTankDecls, "G t.level < 12", o.second, &status, &err));
+    const std::string chain_err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(chain_err.find(o.refusal), std::string::npos) << chain_err;
+    EXPECT_NE(err.find("The hybrid requirements check failed.\n"), std::string::npos) << err;
+    DravinReqan_destroy(a);
+  }
+  DravinHrcNode_destroy_recur(DRAVIN_HRC_NODE(model));
+}
+
+// A type error in the compiled copy of the model raises the type-system
+// error to the caller's recovery point.
+TEST_F(HreltlWrapTest, RequirementsOfAnIllTypedModelRaiseTheTypeError)
+{
+  std::string ill = kTank;
+  ill.replace(ill.find("INIT level = 0"), 14, "INIT level = TRUE");
+  HrcNode_ptr model = hierarchy(ill);
+  ASSERT_NE(model, nullptr);
+  forget_model();
+  DravinReqan_ptr a = DravinReqan_create(env, model, REQAN_LANGUAGE_HRELTL);
+  PropStatus status = Prop_Unchecked;
+  std::string err;
+  EXPECT_FALSE(assertion_check(a, kTankDecls, "G t.level < 10", DRAVIN_REQAN_SMT_BMC, &status, &err));
+  EXPECT_NE(err.find("Type System Violation detected"), std::string::npos) << err;
+  DravinReqan_destroy(a);
+  DravinHrcNode_destroy_recur(DRAVIN_HRC_NODE(model));
+}
+
 TEST_F(HreltlWrapTest, BmcWithoutANamedProcessChecksTheModelAsItIs)
 {
   const char* model =

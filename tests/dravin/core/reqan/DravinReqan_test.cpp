@@ -67,9 +67,23 @@ struct ReqEnv : HreltlEnv {
   PropStatus consistency_by(DravinReqan_ptr a, node_ptr f, int code, int route, int* trace = nullptr) {
     return consistency_of_set(a, {f}, code, route, trace);
   }
-  PropStatus consistency_of_set(DravinReqan_ptr a, const std::vector<node_ptr>& fs, int code, int route,
+  // An analysis over a model, recorded so that each check can run on an
+  // analysis of its own over it (an analysis keeps the translation of its
+  // first check for the later ones, whatever their code).
+  DravinReqan_ptr analysis(HrcNode_ptr model, int fragment) {
+    DravinReqan_ptr a = DravinReqan_create(env, model, fragment);
+    models[a] = model;
+    return a;
+  }
+  DravinReqan_ptr fresh(DravinReqan_ptr a, int route = DRAVIN_REQAN_ROUTE_DEFAULT) {
+    DravinReqan_ptr f = DravinReqan_create(env, models[a], REQAN_LANGUAGE_HRELTL);
+    DravinReqan_set_route(f, route);
+    return f;
+  }
+  std::map<DravinReqan_ptr, HrcNode_ptr> models;
+  PropStatus consistency_of_set(DravinReqan_ptr given, const std::vector<node_ptr>& fs, int code, int route,
                                 int* trace = nullptr) {
-    DravinReqan_set_route(a, route);
+    DravinReqan_ptr a = fresh(given, route);
     std::vector<Prop_ptr> props;
     Set_t reqs = Set_MakeEmpty();
     for (node_ptr f : fs) {
@@ -84,6 +98,7 @@ struct ReqEnv : HreltlEnv {
     if (r != nullptr) Prop_destroy(r);
     for (Prop_ptr q : props) Prop_destroy(q);
     Set_ReleaseSet(reqs);
+    DravinReqan_destroy(a);
     take_out();
     return s;
   }
@@ -192,7 +207,7 @@ TEST_P(KnownAnswers, ByTheChainAgreeWithTheDirectRoute) {
     SCOPED_TRACE(std::string(c.decls) + " " + c.formula);
     HrcNode_ptr model = e.problem(c.decls);
     node_ptr f = e.formula(c.decls, c.formula);
-    DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+    DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
     auto expect = [&](PropStatus got, PropStatus expected, const char* what) {
       if (c.long_witness && got == Prop_Unchecked) return;
       if (c.chain_undecided && strstr(what, "chain") != nullptr) {
@@ -254,7 +269,7 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
       {"F (k = 0 & x = 1)", kFound},
   };
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
     node_ptr f = e.formula(decls, (std::string(cycle) + " & " + q.formula).c_str());
@@ -275,7 +290,7 @@ TEST(DravinReqan, WitnessesOfExponentialFlowsAreReplayedOnTheExactSolution) {
   // would be x >= 0.3 and the abstraction's runs would pass the replay.
   const char* with_n = "x : continuous; k : continuous; n : 0..3;";
   HrcNode_ptr model_n = e.problem(with_n);
-  DravinReqan_ptr b = DravinReqan_create(e.env, model_n, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr b = e.analysis(model_n, REQAN_LANGUAGE_HRELTL);
   node_ptr f = e.formula(with_n, (std::string(cycle) + " & n = 1 & G (STEP -> next(n) = n) & G (x + n / 2 >= 0.8)").c_str());
   EXPECT_NE(e.consistency(b, f, KZENO, true), Prop_False);
   DravinReqan_destroy(b);
@@ -331,22 +346,25 @@ TEST_P(FlowsThatNeverComeBack, Witnesses) {
   ReqEnv e;
   e.set_bound(12);
   HrcNode_ptr model = e.problem(kFlowDecls);
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   const FlowQuery& q = GetParam();
   {
     SCOPED_TRACE(std::string(q.flow) + " & " + q.formula);
     node_ptr f = e.formula(kFlowDecls, (std::string(q.flow) + " & " + q.formula).c_str());
     const PropStatus direct = e.consistency(a, f, KZENO, true);
     const PropStatus by_default = e.consistency_by(a, f, DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_DEFAULT);
-    // Bounded search on the default route: the chain's runs are asked
-    // again on the direct discretisation, whose runs are replayed.
+    // Bounded search on the default route runs on the chain alone, whose
+    // runs through the abstraction of a flow give no witness; on the
+    // direct route they are replayed.
     const PropStatus bounded = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_DEFAULT);
     EXPECT_NE(bounded, Prop_True);
+    const PropStatus bounded_direct = e.consistency_by(a, f, BMC, DRAVIN_REQAN_ROUTE_DIRECT);
+    EXPECT_NE(bounded_direct, Prop_True);
     if (q.witness == kFound) {
       EXPECT_EQ(direct, Prop_False);
       EXPECT_EQ(by_default, Prop_False);
       if (q.bounded) {
-        EXPECT_EQ(bounded, Prop_False);
+        EXPECT_EQ(bounded_direct, Prop_False);
       }
     } else if (q.witness == kExists) {
       EXPECT_NE(direct, Prop_True);
@@ -355,6 +373,7 @@ TEST_P(FlowsThatNeverComeBack, Witnesses) {
       EXPECT_NE(direct, Prop_False);
       EXPECT_NE(by_default, Prop_False);
       EXPECT_NE(bounded, Prop_False);
+      EXPECT_NE(bounded_direct, Prop_False);
     }
   }
   DravinReqan_destroy(a);
@@ -384,7 +403,7 @@ TEST(DravinReqan, ProblemConstraintsAreTheProcessConstraints) {
       {"G der(x) = 1 & F x > 7", Prop_False},  // a timed step is not bound by TRANS
       {"F b & F !b", Prop_False},
   };
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
     expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, false);
@@ -394,7 +413,7 @@ TEST(DravinReqan, ProblemConstraintsAreTheProcessConstraints) {
   // timed steps.
   HrcNode_ptr still = e.problem(decls);
   HrcNode_add_trans_expr(still, e.formula(decls, "next(x) = x"));
-  DravinReqan_ptr b = DravinReqan_create(e.env, still, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr b = e.analysis(still, REQAN_LANGUAGE_HRELTL);
   expect_verdicts(e, b, e.formula(decls, "x = 0 & F x > 1"), Prop_False, false);
   DravinReqan_destroy(b);
 }
@@ -421,7 +440,7 @@ TEST(DravinReqan, ProblemConstraintsTheChainRefuses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
-    DravinReqan_ptr a = DravinReqan_create(e.env, c.model, REQAN_LANGUAGE_HRELTL);
+    DravinReqan_ptr a = e.analysis(c.model, REQAN_LANGUAGE_HRELTL);
     DravinReqan_set_route(a, DRAVIN_REQAN_ROUTE_DEFAULT);
     Prop_ptr f = Prop_create_partial(e.env, e.formula(hybrid, "G der(x) = 1"), Prop_Ltl);
     Set_t reqs = Set_AddMember(Set_MakeEmpty(), f);
@@ -440,7 +459,7 @@ TEST(DravinReqan, ProblemConstraintsTheChainRefuses) {
   const char* discrete = "p : boolean; q : boolean;";
   HrcNode_ptr plain = e.problem(discrete);
   HrcNode_add_compassion_expr(plain, NodeMgr_cons(nodes, e.formula(discrete, "p"), e.formula(discrete, "q")));
-  DravinReqan_ptr b = DravinReqan_create(e.env, plain, REQAN_LANGUAGE_LTL);
+  DravinReqan_ptr b = e.analysis(plain, REQAN_LANGUAGE_LTL);
   EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G !q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),
             Prop_True);
   EXPECT_EQ(e.consistency_by(b, e.formula(discrete, "G F p & G F q"), DRAVIN_REQAN_BDD, DRAVIN_REQAN_ROUTE_DEFAULT),
@@ -464,7 +483,7 @@ TEST(DravinReqan, EventClocksAgreeWithTheDirectRoute) {
       {"G (time_since(a) <= 1) & F G !a", Prop_True},
       {"G (time_since(a) <= 1) & F !a & F der(x) > 0", Prop_True},
   };
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   for (const Q& q : qs) {
     SCOPED_TRACE(q.formula);
     expect_verdicts(e, a, e.formula(decls, q.formula), q.kzeno, true);
@@ -481,7 +500,7 @@ TEST(DravinReqan, WitnessesReadOverTheProblemsNames) {
   const char* decls = "x : continuous;";
   HrcNode_ptr model = e.problem(decls);
   node_ptr f = e.formula(decls, "x = 0 & G (der(x) = 1) & F x >= 5");
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   for (int code : {KZENO, BMC}) {
     SCOPED_TRACE(code);
     int trace = 0;
@@ -520,7 +539,7 @@ TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
   e.set_bound(8);
   const char* decls = "x : continuous; on : boolean;";
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   Prop_ptr rate = Prop_create_partial(e.env, e.formula(decls, "G (on -> der(x) = 1) & G (!on -> der(x) = -1)"), Prop_Ltl);
   struct Q {
     bool assertion;
@@ -541,10 +560,12 @@ TEST(DravinReqan, PossibilityAndAssertionThroughTheChain) {
     Prop_ptr other = Prop_create_partial(e.env, e.formula(decls, q.other), Prop_Ltl);
     for (int code : {KZENO, BMC}) {
       Prop_ptr r = nullptr;
+      DravinReqan_ptr one = e.fresh(a);
       EXPECT_TRUE(ErrorMgr_protect(ErrorMgr_of(e.env), [&] {
-        r = q.assertion ? DravinReqan_check_assertion(a, reqs, other, code)
-                        : DravinReqan_check_possibility(a, reqs, other, code);
+        r = q.assertion ? DravinReqan_check_assertion(one, reqs, other, code)
+                        : DravinReqan_check_possibility(one, reqs, other, code);
       })) << e.take_err();
+      DravinReqan_destroy(one);
       ASSERT_NE(r, nullptr);
       const PropStatus expected = code == KZENO || q.kzeno == Prop_False ? q.kzeno : Prop_Unchecked;
       EXPECT_EQ(Prop_get_status(r), expected) << code;
@@ -613,7 +634,7 @@ TEST(DravinReqan, ChainAndDirectRouteAgreeOnRandomRequirements) {
   e.set_bound(6);
   const char* decls = "x : continuous; b : boolean;";
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   std::mt19937 rng(seed(20261219));
   int verdicts[4] = {0, 0, 0, 0};
   int undecided = 0;
@@ -710,7 +731,7 @@ TEST(DravinReqan, RandomLinearFlowsAgainstTheirExactRuns) {
   e.set_bound(10);
   const char* decls = "x : continuous;";
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr an = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   std::mt19937 rng(seed(20261220));
   const mpq_class as[] = {-2, -1, mpq_class(-1, 2), mpq_class(1, 2), 1};
   const mpq_class bs[] = {-1, 0, 1};
@@ -745,7 +766,7 @@ TEST(DravinReqan, ChainCompilesTheProblemAsOneProcess) {
   e.set_bound(6);
   const char* decls = "x : continuous;";
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr an = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   const PropStatus got = e.consistency_by(
       an, e.formula(decls, "x = 1 & G der(x) = 1 * x + 0 & G (STEP -> next(x) = x) & G (x <= 1)"),
       DRAVIN_REQAN_DEFAULT, DRAVIN_REQAN_ROUTE_CHAIN);
@@ -764,7 +785,7 @@ TEST(DravinReqan, RandomLinearFlowsWithAClockAgainstTheirExactRuns) {
   e.set_bound(10);
   const char* decls = "x : continuous; k : continuous;";
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr an = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr an = e.analysis(model, REQAN_LANGUAGE_HRELTL);
   std::mt19937 rng(seed(20261221));
   const double as[] = {-2, -1, -0.5, 0.5, 1};
   const double bs[] = {-1, 0, 1};
@@ -855,7 +876,7 @@ TEST(DravinReqan, ChainAgreesWithDiscreteBddWithoutContinuousVariables) {
   e.set_bound(6);
   const char* decls = "a : boolean; n : 0..3;";
   HrcNode_ptr model = e.problem(decls);
-  DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_LTL);
+  DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_LTL);
   std::mt19937 rng(seed(19122026));
   int verdicts[4] = {0, 0, 0, 0};
   int undecided = 0;
@@ -904,7 +925,7 @@ namespace {
 // on, and the error status goes to the error stream with result 1.
 TEST(DravinReqan, ShowTheVerdictOfEachCheck) {
   ReqEnv e;
-  DravinReqan_ptr a = DravinReqan_create(e.env, nullptr, REQAN_LANGUAGE_HRELTL);
+  DravinReqan_ptr a = e.analysis(nullptr, REQAN_LANGUAGE_HRELTL);
   using Show = int (*)(DravinReqan_ptr, Prop_ptr);
   struct Case {
     Show show;
@@ -965,7 +986,7 @@ TEST(DravinReqan, DefaultCodeDecidesOverTheChainWithTheTimeVariable) {
   node_ptr f = e.formula(decls, "x = 0 & G (der(x) = 1) & F x >= 5");
   for (int code : {(int)DRAVIN_REQAN_DEFAULT, KZENO}) {
     SCOPED_TRACE(code);
-    DravinReqan_ptr a = DravinReqan_create(e.env, model, REQAN_LANGUAGE_HRELTL);
+    DravinReqan_ptr a = e.analysis(model, REQAN_LANGUAGE_HRELTL);
     int trace = 0;
     ASSERT_EQ(e.consistency(a, f, code, false, &trace), Prop_False);
     bool timed = false;
