@@ -140,6 +140,14 @@ node_ptr conj(ExprMgr_ptr em, node_ptr a, node_ptr b)
   return ExprMgr_and(em, a, b);
 }
 
+bool reads_next(SmtAbsContext& c, node_ptr e)
+{
+  int32_t* interval = ExprMgr_get_time_interval(em_of(c.concrete_env), st_of(c.concrete_env), e);
+  const bool next = interval != nullptr && interval[1] == EXPR_UNTIMED_NEXT;
+  MMfree(interval);
+  return next;
+}
+
 // (P <-> a) for each state predicate, and for each input predicate too
 // when `inputs` is set, in map order.
 void assert_predicates(SmtAbsContext& c, bool inputs = false)
@@ -150,12 +158,18 @@ void assert_predicates(SmtAbsContext& c, bool inputs = false)
   }
 }
 
-void assert_post_predicates(SmtAbsContext& c)
+// next(P <-> a) for each state predicate, and for each input predicate
+// too when `inputs` is set, except an input predicate that reads the next
+// state itself: its next version would read two steps ahead, and
+// abstracting "next(x) = x" under the input predicate "next(x) != x" ended
+// the run.
+void assert_post_predicates(SmtAbsContext& c, bool inputs = false)
 {
   ExprMgr_ptr em = em_of(c.concrete_env);
   SymbTable_ptr cst = st_of(c.concrete_env);
   for (auto& [p, v, input] : c.all) {
-    if (!input) TruxEnc_assert_expr(c.enc, ExprMgr_next(em, ExprMgr_iff(em, p, v), cst));
+    if (input && (!inputs || reads_next(c, p))) continue;
+    TruxEnc_assert_expr(c.enc, ExprMgr_next(em, ExprMgr_iff(em, p, v), cst));
   }
 }
 
@@ -360,7 +374,7 @@ node_ptr Abstraction_Trux_expr_from_expr(QeTruxOptions opts, TarvoEnv_ptr concre
     init_ctx(c, concrete_env, abstract_env, predicates, mirrors);
     if (expr != nullptr) TruxEnc_assert_expr(c.enc, expr);
     assert_predicates(c, true);
-    if (earliest != latest) assert_post_predicates(c);
+    if (earliest != latest) assert_post_predicates(c, true);
     node_ptr result;
     if (Set_IsEmpty(c.important_vars)) {
       result = TruxEnc_solve(c.enc) == 1 ? ExprMgr_true(em) : ExprMgr_false(em);

@@ -503,6 +503,28 @@ TEST(AbstractionTrux, ExpressionKeepsTheInputPredicates)
     bdd_free(add, got);
   }
   bdd_free(add, want);
+
+  // An expression that reads the next state takes next(i <-> a) as well,
+  // but not the next version of an input predicate that reads the next
+  // state itself: abstracting "next(x) = x" under the input predicate
+  // "next(x) != x" ended the run. The results are over the abstract
+  // variables at both steps (next of an abstract input has no BDD, so they
+  // are read as text): "next(x) = x" says the second predicate is false.
+  AbstractionMgr_add_input_predicate(mgr, a.expr("next(x) != x"));
+  auto aprinter = (MasterPrinter_ptr)TarvoEnv_get_value(aenv, ENV_WFF_PRINTER);
+  char* unmoved = sprint_node(aprinter, ExprMgr_not((ExprMgr_ptr)TarvoEnv_get_value(aenv, ENV_EXPR_MANAGER),
+                                                    AbstractionMgr_get_abstract_variable(mgr, a.expr("next(x) != x"))));
+  for (const char* e : {"next(x) = x & i", "next(x) = x"}) {
+    node_ptr r = Abstraction_Trux_expr_from_expr(QeTruxOptions{QE_TRUX_ALLSMT, false, false, false}, a.m.env, aenv,
+                                                 abstractionmgr_get_predicate_map(mgr),
+                                                 abstractionmgr_get_mirrors(mgr), a.expr(e));
+    char* text = sprint_node(aprinter, r);
+    const std::string printed = text;
+    free(text);
+    EXPECT_NE(printed.find(unmoved), std::string::npos) << e << ": " << printed;
+    EXPECT_NE(printed.find("next("), std::string::npos) << e << ": " << printed;
+  }
+  free(unmoved);
 }
 
 // The structural back end works in the abstract environment and leaves it
