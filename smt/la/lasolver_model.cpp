@@ -120,7 +120,13 @@ void Solver::adjust_model_for_disequalities(std::vector<int> &out, const DNumber
     // disequality's variable would otherwise refuse both sides, and the
     // model would break a disequality the check found satisfiable. An
     // eliminated variable has no assignment of its own: its value is that
-    // of its equation over the others, which a side moves too.
+    // of its equation over the others, which a side moves too. Tried as the
+    // plain push and check, the sides gave integer variables fractional
+    // values: with x1 integral in [0, 2], x2 in [-5, 0], x1 + x2 <= 1/2 and
+    // x1 + x2 != 0 at x1 = x2 = 0, the integer model had x1 = 1/2
+    // (IntegerSolver.ModelMeetsADisequalityByMovingRationalVariables), and a
+    // kept x3 = x1 + x2 with x1 != 0 took the value delta
+    // (LaSolver.DisequalitiesOfTheModelMoveTheOtherVariablesOfAKeptRow).
     auto kept_value = [&](int v) {
         DNumber x;
         if (!tableau_.is_eliminated(v)) return cur_beta_.get(v);

@@ -8,7 +8,12 @@
 // the component records do not hold (named assertions, timers, delays,
 // parametric items) are replaced too, the same names are replaced in the
 // same way everywhere they occur, and the copy means exactly what the
-// original does.
+// original does. Copied record by record instead, the refinement assertion
+// "ASSERTION NAME link := always (a.i = req)" of specs/ref_assertion.jov
+// (e2e anonymize, "a named assertion gets an anonymous name too") came out
+// as "ASSERTION NAME link := G a.i = req": the real names stayed, and the
+// written file no longer compiled ("reference to non existing subcomponent
+// a"), its table knowing only the anonymous names.
 #include "zelk/core/ZelkAnonymize.h"
 
 #include <unistd.h>

@@ -10,6 +10,7 @@
 // the atom of INVARSPEC next(x) != x would be tied to every state and its
 // next version would read two steps ahead, so the refinement loop over
 // such an invariant ended without a verdict.
+#include <tuple>
 #include <vector>
 
 #include "kavri/core/abstraction/abstraction.h"
@@ -58,11 +59,10 @@ struct SmtAbsContext {
   BiMap_ptr predicates;
   Set_t important_vars;
   Set_t important_trans_vars;
-  // Ported predicate variable of each state predicate, in map order.
-  std::vector<std::pair<node_ptr, node_ptr>> pairs;
-  // The same for the input predicates: they read the inputs or the next
-  // state, so their equivalence holds on a transition and nowhere else.
-  std::vector<std::pair<node_ptr, node_ptr>> step_pairs;
+  // Every predicate in map order: (P, its ported variable a, whether it is
+  // an input predicate). An input predicate reads the inputs or the next
+  // state, so in a machine its equivalence holds on a transition only.
+  std::vector<std::tuple<node_ptr, node_ptr, bool>> all;
 };
 
 SymbTable_ptr st_of(TarvoEnv_ptr env) { return (SymbTable_ptr)TarvoEnv_get_value(env, ENV_SYMB_TABLE); }
@@ -90,12 +90,12 @@ void init_ctx(SmtAbsContext& c, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr 
     auto p = (node_ptr)NodeList_get_elem_at(preds, it);
     auto av = (node_ptr)BiMap_get(predicates, p);
     node_ptr v = E2E_port_node(aenv, cenv, av);
-    if (SymbTable_is_symbol_input_var(st_of(aenv), av)) {
+    const bool input = SymbTable_is_symbol_input_var(st_of(aenv), av);
+    c.all.emplace_back(p, v, input);
+    if (input) {
       SymbLayer_declare_input_var(layer, v, SymbTablePkg_boolean_type(cenv));
-      c.step_pairs.emplace_back(p, v);
     } else {
       SymbLayer_declare_state_var(layer, v, SymbTablePkg_boolean_type(cenv));
-      c.pairs.emplace_back(p, v);
     }
   }
   BaseEnc_commit_layer(BASE_ENC(TarvoEnv_get_value(cenv, ENV_BOOL_ENCODER)), kLayer);
@@ -114,12 +114,11 @@ void init_ctx(SmtAbsContext& c, TarvoEnv_ptr cenv, TarvoEnv_ptr aenv, BiMap_ptr 
       c.important_trans_vars = Set_AddMember(c.important_trans_vars, ExprMgr_next(em, m, cst));
     }
   }
-  for (auto& [p, v] : c.pairs) {
+  for (auto& [p, v, input] : c.all) {
     c.important_vars = Set_AddMember(c.important_vars, v);
     c.important_trans_vars = Set_AddMember(c.important_trans_vars, v);
-    c.important_trans_vars = Set_AddMember(c.important_trans_vars, ExprMgr_next(em, v, cst));
+    if (!input) c.important_trans_vars = Set_AddMember(c.important_trans_vars, ExprMgr_next(em, v, cst));
   }
-  for (auto& [p, v] : c.step_pairs) c.important_trans_vars = Set_AddMember(c.important_trans_vars, v);
 }
 
 void quit(SmtAbsContext& c)
@@ -141,23 +140,45 @@ node_ptr conj(ExprMgr_ptr em, node_ptr a, node_ptr b)
   return ExprMgr_and(em, a, b);
 }
 
-void assert_predicates(SmtAbsContext& c)
+bool reads_next(SmtAbsContext& c, node_ptr e)
 {
-  ExprMgr_ptr em = em_of(c.concrete_env);
-  for (auto& [p, v] : c.pairs) TruxEnc_assert_expr(c.enc, ExprMgr_iff(em, p, v));
+  int32_t* interval = ExprMgr_get_time_interval(em_of(c.concrete_env), st_of(c.concrete_env), e);
+  const bool next = interval != nullptr && interval[1] == EXPR_UNTIMED_NEXT;
+  MMfree(interval);
+  return next;
 }
 
-void assert_post_predicates(SmtAbsContext& c)
+// (P <-> a) for each state predicate, and for each input predicate too
+// when `inputs` is set, in map order.
+void assert_predicates(SmtAbsContext& c, bool inputs = false)
+{
+  ExprMgr_ptr em = em_of(c.concrete_env);
+  for (auto& [p, v, input] : c.all) {
+    if (!input || inputs) TruxEnc_assert_expr(c.enc, ExprMgr_iff(em, p, v));
+  }
+}
+
+// next(P <-> a) for each state predicate, and for each input predicate
+// too when `inputs` is set, except an input predicate that reads the next
+// state itself: its next version would read two steps ahead, and
+// abstracting "next(x) = x" under the input predicate "next(x) != x" ended
+// the run.
+void assert_post_predicates(SmtAbsContext& c, bool inputs = false)
 {
   ExprMgr_ptr em = em_of(c.concrete_env);
   SymbTable_ptr cst = st_of(c.concrete_env);
-  for (auto& [p, v] : c.pairs) TruxEnc_assert_expr(c.enc, ExprMgr_next(em, ExprMgr_iff(em, p, v), cst));
+  for (auto& [p, v, input] : c.all) {
+    if (input && (!inputs || reads_next(c, p))) continue;
+    TruxEnc_assert_expr(c.enc, ExprMgr_next(em, ExprMgr_iff(em, p, v), cst));
+  }
 }
 
 void assert_step_predicates(SmtAbsContext& c)
 {
   ExprMgr_ptr em = em_of(c.concrete_env);
-  for (auto& [p, v] : c.step_pairs) TruxEnc_assert_expr(c.enc, ExprMgr_iff(em, p, v));
+  for (auto& [p, v, input] : c.all) {
+    if (input) TruxEnc_assert_expr(c.enc, ExprMgr_iff(em, p, v));
+  }
 }
 
 // The conjunction of the input predicates' equivalences, or null.
@@ -165,7 +186,9 @@ node_ptr step_equivalences(SmtAbsContext& c)
 {
   ExprMgr_ptr em = em_of(c.concrete_env);
   node_ptr r = nullptr;
-  for (auto& [p, v] : c.step_pairs) r = conj(em, r, ExprMgr_iff(em, p, v));
+  for (auto& [p, v, input] : c.all) {
+    if (input) r = conj(em, r, ExprMgr_iff(em, p, v));
+  }
   return r;
 }
 
@@ -184,16 +207,17 @@ bdd_handle to_abstract_bdd(SmtAbsContext& c, node_ptr e)
 }
 
 // The conjunctions (P <-> a) and next(P <-> a), each conjunct at the end.
-void build_equivalences(SmtAbsContext& c, node_ptr* cur, node_ptr* nxt)
+// `cur` takes the input predicates too when `inputs` is set; `nxt` never.
+void build_equivalences(SmtAbsContext& c, node_ptr* cur, node_ptr* nxt, bool inputs = false)
 {
   ExprMgr_ptr em = em_of(c.concrete_env);
   SymbTable_ptr cst = st_of(c.concrete_env);
   *cur = nullptr;
   *nxt = nullptr;
-  for (auto& [p, v] : c.pairs) {
+  for (auto& [p, v, input] : c.all) {
     node_ptr eq = ExprMgr_iff(em, p, v);
-    *cur = conj(em, *cur, eq);
-    *nxt = conj(em, *nxt, ExprMgr_next(em, eq, cst));
+    if (!input || inputs) *cur = conj(em, *cur, eq);
+    if (!input) *nxt = conj(em, *nxt, ExprMgr_next(em, eq, cst));
   }
   if (*cur == nullptr) *cur = ExprMgr_true(em);
   if (*nxt == nullptr) *nxt = ExprMgr_true(em);
@@ -349,8 +373,8 @@ node_ptr Abstraction_Trux_expr_from_expr(QeTruxOptions opts, TarvoEnv_ptr concre
     MMfree(interval);
     init_ctx(c, concrete_env, abstract_env, predicates, mirrors);
     if (expr != nullptr) TruxEnc_assert_expr(c.enc, expr);
-    assert_predicates(c);
-    if (earliest != latest) assert_post_predicates(c);
+    assert_predicates(c, true);
+    if (earliest != latest) assert_post_predicates(c, true);
     node_ptr result;
     if (Set_IsEmpty(c.important_vars)) {
       result = TruxEnc_solve(c.enc) == 1 ? ExprMgr_true(em) : ExprMgr_false(em);
@@ -375,7 +399,7 @@ node_ptr Abstraction_Trux_expr_from_expr(QeTruxOptions opts, TarvoEnv_ptr concre
   node_ptr e = flat_norm(concrete_env, expr);
   node_ptr cur;
   node_ptr nxt;
-  build_equivalences(c, &cur, &nxt);
+  build_equivalences(c, &cur, &nxt, true);
   cur = MasterNormalizer_normalize_node(norm, cur);
   log_at(concrete_env, "Computing abstract expression\n");
   node_ptr f = ExprMgr_and(em, e == nullptr ? ExprMgr_true(em) : e, cur);

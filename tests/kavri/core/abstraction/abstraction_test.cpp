@@ -503,6 +503,53 @@ TEST(AbstractionBdd, ExpressionKeepsTheInputPredicates)
   bdd_free(add, want);
 }
 
+// The SMT back end abstracts an expression with the equivalences of the
+// input predicates too, by either method: "i & x = 1" under the input
+// predicate i is exactly the abstract variable of i (it was TRUE, the
+// variable being left out of the important ones and i eliminated freely).
+TEST(AbstractionTrux, ExpressionKeepsTheInputPredicates)
+{
+  AbsEnv a("MODULE main\nVAR x : 0..3;\nIVAR i : boolean;\nASSIGN init(x) := 0; next(x) := i ? x : (x + 1) mod 4;\n");
+  ASSERT_TRUE(a.m.ok);
+  AbstractionMgr_ptr mgr = a.mgr();
+  TarvoEnv_ptr aenv = AbstractionMgr_get_abstract_environment(mgr);
+  AbstractionMgr_add_input_predicate(mgr, a.expr("i"));
+  auto aenc = (BddEnc_ptr)TarvoEnv_get_value(aenv, ENV_BDD_ENCODER);
+  DDMgr_ptr add = BddEnc_get_dd_manager(aenc);
+  bdd_handle want = BddEnc_expr_to_bdd(aenc, AbstractionMgr_get_abstract_variable(mgr, a.expr("i")), nullptr);
+  for (QeTruxEngine smt : {QE_TRUX_ALLSMT, QE_TRUX_FM, QE_TRUX_LW}) {
+    node_ptr r = Abstraction_Trux_expr_from_expr(QeTruxOptions{smt, false, false, false}, a.m.env, aenv,
+                                                 abstractionmgr_get_predicate_map(mgr),
+                                                 abstractionmgr_get_mirrors(mgr), a.expr("i & x = 1"));
+    bdd_handle got = BddEnc_expr_to_bdd(aenc, r, nullptr);
+    EXPECT_EQ(got, want) << smt;
+    bdd_free(add, got);
+  }
+  bdd_free(add, want);
+
+  // An expression that reads the next state takes next(i <-> a) as well,
+  // but not the next version of an input predicate that reads the next
+  // state itself: abstracting "next(x) = x" under the input predicate
+  // "next(x) != x" ended the run. The results are over the abstract
+  // variables at both steps (next of an abstract input has no BDD, so they
+  // are read as text): "next(x) = x" says the second predicate is false.
+  AbstractionMgr_add_input_predicate(mgr, a.expr("next(x) != x"));
+  auto aprinter = (MasterPrinter_ptr)TarvoEnv_get_value(aenv, ENV_WFF_PRINTER);
+  char* unmoved = sprint_node(aprinter, ExprMgr_not((ExprMgr_ptr)TarvoEnv_get_value(aenv, ENV_EXPR_MANAGER),
+                                                    AbstractionMgr_get_abstract_variable(mgr, a.expr("next(x) != x"))));
+  for (const char* e : {"next(x) = x & i", "next(x) = x"}) {
+    node_ptr r = Abstraction_Trux_expr_from_expr(QeTruxOptions{QE_TRUX_ALLSMT, false, false, false}, a.m.env, aenv,
+                                                 abstractionmgr_get_predicate_map(mgr),
+                                                 abstractionmgr_get_mirrors(mgr), a.expr(e));
+    char* text = sprint_node(aprinter, r);
+    const std::string printed = text;
+    free(text);
+    EXPECT_NE(printed.find(unmoved), std::string::npos) << e << ": " << printed;
+    EXPECT_NE(printed.find("next("), std::string::npos) << e << ": " << printed;
+  }
+  free(unmoved);
+}
+
 // The structural back end works in the abstract environment and leaves it
 // as it found it; the concrete input constraints do not enter its
 // transitions (here i would be forced TRUE), so it gives the relation the
