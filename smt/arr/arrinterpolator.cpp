@@ -3,7 +3,6 @@
 
 #include "smt/arr/arrproofs.h"
 #include "smt/dpll/eqitpmap.h"
-#include "smt/itp/commoninterpolant.h"
 #include "smt/itp/tclassifier.h"
 #include "smt/preprocessing/eqsubstinterpolator.h"
 #include "smt/terms/termmanager.h"
@@ -20,7 +19,20 @@ using Status = itp::TheoryAtomClassifier::status;
 namespace {
 
 using C = itp::TheoryAtomClassifier;
-using itp::SimplificationOff;
+
+// Terms built while it lives are made as written, not simplified; the
+// manager's setting comes back however the scope is left.
+struct SimplificationOff {
+    explicit SimplificationOff(TermManager *mgr) : m(mgr), saved(mgr->simplification_enabled)
+    {
+        m->simplification_enabled = false;
+    }
+    ~SimplificationOff() { m->simplification_enabled = saved; }
+    SimplificationOff(const SimplificationOff &) = delete;
+    SimplificationOff &operator=(const SimplificationOff &) = delete;
+    TermManager *m;
+    bool saved;
+};
 
 // The read of a write at its own index, as written.
 const Term_ *unsimplified_read(TermManager *m, const Term_ *write, const Term_ *index)

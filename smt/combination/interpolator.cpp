@@ -7,12 +7,9 @@
 #include "smt/dpll/dpllproof.h"
 #include "smt/dpll/dpllsolver.h"
 #include "smt/dpll/eqitpmap.h"
-#include "smt/itp/commoninterpolant.h"
 #include "smt/itp/tclassifier.h"
 #include "smt/terms/termmanager.h"
 #include "smt/theory/iesimplifier.h"
-#include "smt/utils/rusage.h"
-#include "smt/utils/terminationtest.h"
 
 #include <algorithm>
 #include <limits>
@@ -150,7 +147,6 @@ const Term_ *Interpolator::hypothesis_interpolant(ClauseHyp *h)
 const Term_ *Interpolator::get_interpolant(proof::Proof *root, Algorithm alg)
 {
     algorithm = alg;
-    private_seconds = 0;
     TermManager *m = solver->get_term_manager();
     std::vector<proof::Proof *> stack{root};
     while (!stack.empty()) {
@@ -359,124 +355,9 @@ private:
 // two halves, on an A-local and then on a B-local pivot, gives
 // (I ∨ I_ac) ∧ I_bc. A node whose clause still holds split atoms
 // positively keeps an interpolant per choice of their halves, as a decision
-// diagram over those choices. Where the theory cannot split a lemma of
-// the sub-proof, the clause it derives is interpolated by a private
-// solver: the array, bit-vector and transcendental interpolants of lemmas
-// over both sides (an index where two arrays differ, sines a whole period
-// apart) come from here. (A hybrid refinement check over integer products,
-// tests/e2e/zelk/ic3_mixed_split, ends within the same time with or
-// without it.)
+// diagram over those choices. A lemma its theory cannot split, or a step
+// the walk cannot combine, ends the computation with an error.
 const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root)
-{
-    try {
-        return split_ie_local_interpolant(root);
-    } catch (const TerminationTest::terminated &) {
-        throw;
-    } catch (const Exception &) {
-        std::vector<Lit> clause;
-        if (resolvent(root, clause))
-            if (const Term_ *I = checked_clause_interpolant(clause))
-                return I;
-        throw;
-    }
-}
-
-// The clause that a chain derives: the literals of its leaves less the
-// pivots, resolved in the order of the steps. False for a node of another
-// kind.
-bool Interpolator::resolvent(BooleanResolutionChain *root, std::vector<Lit> &out) const
-{
-    hsh::HashMap<proof::Proof *, std::vector<Lit>> done;
-    std::vector<proof::Proof *> stack{root};
-    auto without = [](std::vector<Lit> &ls, int v) {
-        ls.erase(std::remove_if(ls.begin(), ls.end(), [v](Lit l) { return dpll::var(l) == v; }), ls.end());
-    };
-    while (!stack.empty()) {
-        proof::Proof *p = stack.back();
-        if (done.find(p) != done.end()) {
-            stack.pop_back();
-            continue;
-        }
-        const Clause *leaf = nullptr;
-        if (auto *lem = dynamic_cast<TheoryLemma *>(p))
-            leaf = lem->get_clause();
-        else if (auto *h = dynamic_cast<ClauseHyp *>(p))
-            leaf = h->get_clause();
-        if (leaf) {
-            stack.pop_back();
-            done[p] = std::vector<Lit>(leaf->begin(), leaf->end());
-            continue;
-        }
-        auto *ch = dynamic_cast<BooleanResolutionChain *>(p);
-        if (!ch)
-            return false;
-        bool ready = done.find(ch->get_start()) != done.end();
-        if (!ready)
-            stack.push_back(ch->get_start());
-        for (const auto &st : ch->get_steps())
-            if (done.find(st.second) == done.end()) {
-                stack.push_back(st.second);
-                ready = false;
-            }
-        if (!ready)
-            continue;
-        stack.pop_back();
-        std::vector<Lit> ls = done[ch->get_start()];
-        for (const auto &st : ch->get_steps()) {
-            int v = dpll::var(st.first);
-            without(ls, v);
-            for (Lit l : done[st.second])
-                if (dpll::var(l) != v && std::find(ls.begin(), ls.end(), l) == ls.end())
-                    ls.push_back(l);
-        }
-        done[p] = ls;
-    }
-    out = done[root];
-    return true;
-}
-
-// The partial interpolant of a clause of the proof that its own rules give
-// none for (a lemma, or a sub-proof over mixed interface equalities whose
-// lemmas no common term splits, such as an index where two arrays differ):
-// its negation is split by the colours of its atoms, and literals over
-// common terms that a private solver finds implied by A with the negated A
-// literals and refuting B with the negated B literals make it. Null when
-// an atom of the clause has no side, or when no such literals are found.
-const Term_ *Interpolator::checked_clause_interpolant(const std::vector<Lit> &clause)
-{
-    TermManager *m = solver->get_term_manager();
-    TheoryAtomClassifier tc(classifier);
-    for (Lit l : clause)
-        if (!is_btpoint_atom(dpll::var(l)))
-            tc.add_atom(dpll::var(l));
-    std::vector<TheoryLit> a, b;
-    for (Lit l : clause) {
-        if (is_btpoint_atom(dpll::var(l)))
-            continue;
-        const Term_ *t = solver->var_term(dpll::var(l));
-        if (!t)
-            return nullptr;
-        TheoryLit neg(t, !dpll::sign(l));
-        switch (tc.classify_atom(t)) {
-        case TheoryAtomClassifier::A_LOCAL: a.push_back(neg); break;
-        case TheoryAtomClassifier::B_LOCAL: b.push_back(neg); break;
-        default: return nullptr;
-        }
-    }
-    // The private questions of one interpolant are bounded in all: past
-    // the budget, a clause is refused at once.
-    if (private_seconds > 60)
-        return nullptr;
-    const Term_ *I;
-    {
-        CpuTimer timer(private_seconds);
-        I = checked_common_interpolant(m, &tc, a, b);
-    }
-    return I;
-}
-
-
-const Term_ *Interpolator::split_ie_local_interpolant(BooleanResolutionChain *root)
 {
     ScopeGuard release{[this] { release_split_proofs(); }};
     TermManager *m = solver->get_term_manager();

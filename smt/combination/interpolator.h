@@ -97,9 +97,6 @@ private:
     const Term_ *literal_term(int lit) const;
     const Term_ *hypothesis_interpolant(dpll::proof::ClauseHyp *h);
     void release_split_proofs();
-    const Term_ *split_ie_local_interpolant(dpll::proof::BooleanResolutionChain *root);
-    bool resolvent(dpll::proof::BooleanResolutionChain *root, std::vector<int> &out) const;
-    const Term_ *checked_clause_interpolant(const std::vector<int> &clause);
     const Term_ *lemma_interpolant(dpll::proof::TheoryLemma *lem);
 
     DpllSolver *solver;
@@ -108,8 +105,6 @@ private:
     int algorithm = 0;
     hsh::HashMap<proof::Proof *, const Term_ *> cache;
     std::vector<proof::Proof *> split_proofs;
-    // Seconds spent by checked_clause_interpolant on this interpolant.
-    double private_seconds = 0;
 };
 
 } // namespace itp

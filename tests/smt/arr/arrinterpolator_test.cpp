@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -130,9 +131,15 @@ const char *const ints = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(dec
 
 // Every cut of every fixture gets an interpolant over common symbols that
 // z3 confirms (when it is installed), except the cuts named in refused
-// ("what, cut j"), whose array lemma mixes the sides beyond equality
-// substitution and is refused as such.
-void expect_interpolants(const std::vector<Fixture> &fixtures, const std::set<std::string> &refused = {})
+// ("what, cut j"), which are refused with the message given there: an
+// array lemma that mixes the sides beyond equality substitution, a lemma
+// over an interface equality of both sides that the array solver cannot
+// split, or a sub-proof over such equalities that the interpolator cannot
+// combine.
+const char *const no_split = "arr: proof splitting not supported";
+const char *const no_ie_local = "can't build ie-local interpolant";
+
+void expect_interpolants(const std::vector<Fixture> &fixtures, const std::map<std::string, std::string> &refused = {})
 {
     bool z3 = zelk_test::have_oracle("z3");
     for (const Fixture &f : fixtures) {
@@ -142,8 +149,10 @@ void expect_interpolants(const std::vector<Fixture> &fixtures, const std::set<st
         ASSERT_EQ(out.size(), f.groups.size()) << f.what;
         for (size_t j = 1; j < f.groups.size(); ++j) {
             const std::string &I = out[j];
-            if (refused.count(std::string(f.what) + ", cut " + std::to_string(j))) {
-                EXPECT_NE(I.find("uncolorable Array proof"), std::string::npos) << f.what << ", cut " << j << ": " << I;
+            auto r = refused.find(std::string(f.what) + ", cut " + std::to_string(j));
+            if (r != refused.end()) {
+                EXPECT_EQ(I.rfind("(error \"get-interpolant: " + r->second + " (line: ", 0), 0u)
+                    << f.what << ", cut " << j << ": " << I;
                 continue;
             }
             if (I.rfind("(error", 0) == 0) {
@@ -167,7 +176,7 @@ void expect_interpolants(const std::vector<Fixture> &fixtures, const std::set<st
     }
 }
 
-TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
+TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolatedOrRefused)
 {
     const std::vector<Fixture> fixtures = {
         {"a read at an A-local index through a B store",
@@ -210,9 +219,8 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
            "(or (not (= (store M0 s0 s1) M0)) (not (= (select (store M1 b0 b1) b1) s0)) (= (select M0 s0) b0))",
            "(= (select (store M0 b0 s0) s1) b0)"}}},
         // The lemmas below prove an equality of an A-local and a B-local
-        // index at which two common arrays differ: no common term names
-        // it, so the sub-proof is interpolated by what the sides imply
-        // about the arrays (M0 = M1 here, from A's formulas).
+        // index at which two common arrays differ: no common term splits
+        // it, so the sub-proof over it is refused.
         {"an index where two common arrays differ, with A making them equal",
          {},
          ints,
@@ -270,17 +278,38 @@ TEST(ArrayInterpolation, LemmasOverBothSidesAreInterpolated)
            "(or (not (= (select (store Q s1 b1) b1) s1)) (= (select Q s1) b0))", "(not (= (select M1 s1) b1))",
            "(= M1 (store Q b0 s1))", "(or (not (= (select (store Q b1 b1) s0) b1)) (= (select M0 b0) s0))"}}},
     };
-    expect_interpolants(fixtures, {"a read at an A-local index through a B store, cut 2"});
+    expect_interpolants(fixtures,
+                        {{"a read at an A-local index through a B store, cut 2", "uncolorable Array proof"},
+                         {"an A store against a B array equality, cut 1", no_ie_local},
+                         {"a read equality of several groups in a sub-proof over interface equalities, cut 1", no_split},
+                         {"a read equality of several groups in a sub-proof over interface equalities, cut 2", no_split},
+                         {"an index equality split at a common index, cut 1", no_ie_local},
+                         {"an index of the B side that the model equates with a common read, cut 1", no_ie_local},
+                         {"an index where two common arrays differ, with A making them equal, cut 1", no_ie_local},
+                         {"an index where two common arrays differ, second cut of three groups, cut 1", no_ie_local},
+                         {"an index where two common arrays differ, second cut of three groups, cut 2", no_ie_local},
+                         {"reads at the witness index of A arrays are no split point, cut 1", no_split},
+                         {"reads at the witness index of A arrays are no split point, cut 2", no_split},
+                         {"an A-local index equal to the witness of two common arrays, cut 1", no_split},
+                         {"a sub-proof over mixed interface equalities with an input clause, cut 1", no_ie_local}});
+}
+
+// The same refusal for every fixture's only cut.
+std::map<std::string, std::string> all_refused(const std::vector<Fixture> &fixtures, const std::string &msg)
+{
+    std::map<std::string, std::string> out;
+    for (const Fixture &f : fixtures)
+        out[std::string(f.what) + ", cut 1"] = msg;
+    return out;
 }
 
 // Two common arrays that one side makes differ at most at a local index,
 // which its arithmetic ties to common terms, against the other side that
-// makes them differ elsewhere: the interpolant names the index by those
-// terms, as the arrays equal but at an offset of a common index, or at one
-// of a few values, or equal at such an index (before, the lemma proving
-// the mixed index equality was refused: "can't split an Array lemma that
-// proves a mixed equality").
-TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
+// makes them differ elsewhere: the refutation rests on an array lemma over
+// the mixed equality of the two sides' indices, which the array solver
+// does not split, so the interpolant is refused, never answered with a
+// formula that is no interpolant.
+TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreRefused)
 {
     const char *const differ_twice =
         "(not (= (select M0 b0) (select M1 b0)))|(not (= (select M0 b1) (select M1 b1)))|(not (= b0 b1))";
@@ -322,15 +351,14 @@ TEST(ArrayInterpolation, IndicesTheSidesTieToCommonTermsAreNamed)
          {split("(not (= (select M0 a0) (select M1 a0)))|(not (= (select M0 a1) (select M1 a1)))|(not (= a0 a1))"),
           split("(<= (- 1) b0)|(<= b0 3)|(= M1 (store M0 b0 s1))")}},
     };
-    expect_interpolants(fixtures);
+    expect_interpolants(fixtures, all_refused(fixtures, no_split));
 }
 
 // As above, with ties that are no offset of one common term: a multiple,
 // a fraction or a sum of common terms, one of several common terms, an
 // offset through a local term of two values; and real and bit-vector
-// indices (before, all refused: "can't split an Array lemma that proves a
-// mixed equality").
-TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreNamed)
+// indices.
+TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreRefused)
 {
     const std::string decls = "(declare-fun s0 () Int)\n(declare-fun s1 () Int)\n(declare-fun a0 () Int)\n"
                               "(declare-fun a1 () Int)\n(declare-fun a2 () Int)\n(declare-fun b0 () Int)\n"
@@ -387,7 +415,7 @@ TEST(ArrayInterpolation, IndicesTiedByLinearTermsOrOfOtherSortsAreNamed)
          {{"(bvule s0 a0)", "(bvule a0 (bvadd s0 #x02))", "(bvule s0 #x10)", "(= M1 (store M0 a0 1))"},
           with(differ_twice, {"(bvule s0 b0)"})}},
     };
-    expect_interpolants(fixtures);
+    expect_interpolants(fixtures, all_refused(fixtures, no_split));
 }
 
 // Where the index at which two common arrays differ is free on its side,

@@ -235,11 +235,13 @@ TEST(BvLiaInterpolation, RandomConjunctionsGiveCraigInterpolants)
             I = li.get_interpolant(false);
         } catch (const Exception &e) {
             // The integer interpolator refuses a proof over mixed
-            // equalities whose nodes its split has no rule for; the
-            // refusal passes through.
+            // equalities whose nodes its split has no rule for, or whose
+            // sub-proof over them the resolution interpolator cannot
+            // combine; the refusal passes through.
             const std::string what = e.what();
             if (what.rfind("Unexpected proof rule to split: ", 0) != 0 &&
-                what.rfind("AB-mixed term not found in eq_itp map", 0) != 0)
+                what.rfind("AB-mixed term not found in eq_itp map", 0) != 0 &&
+                what != "can't build ie-local interpolant")
                 throw;
             ++refused;
             continue;

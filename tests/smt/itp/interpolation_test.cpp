@@ -1000,9 +1000,10 @@ TEST_F(EnvItpFixture, DefinitionsOfAnAtomOfBothSidesStayLocal)
 // x0 even and not divisible by 4 (A) against 5x0 - 6 and 5x0 - 2 not
 // divisible by 8 (B): the refutation rests on sums whose tightened bounds
 // meet, which the integer layer splits into equality atoms when proofs are
-// on (it branched without end before). Each side's interpolant is checked
-// by z3.
-TEST_F(EnvItpFixture, CongruencesWhoseTightenedBoundsMeet)
+// on (it branched without end before). The equalities are of both sides
+// and the sub-proof over them has a step the interpolator cannot combine:
+// the interpolant of either side is refused.
+TEST_F(EnvItpFixture, CongruencesWhoseTightenedBoundsMeetAreRefused)
 {
     make(true);
     const Term_ *x = m->make_constant(m->make_symbol("x0", m->int_type));
@@ -1011,7 +1012,20 @@ TEST_F(EnvItpFixture, CongruencesWhoseTightenedBoundsMeet)
     auto five_x = [&](long k) { return m->make_plus(m->make_times(n(5), x), n(-k)); };
     const Term_ *A = m->make_and(div(2, x), m->make_not(div(4, x)));
     const Term_ *B = m->make_and(m->make_not(div(8, five_x(6))), m->make_not(div(8, five_x(2))));
-    expect_interpolants_of_both_sides(A, B);
+    int gA = env->new_interpolation_group(), gB = env->new_interpolation_group();
+    env->set_interpolation_group(gA);
+    env->assert_formula(A);
+    env->set_interpolation_group(gB);
+    env->assert_formula(B);
+    ASSERT_EQ(env->check(), 0);
+    for (int g : {gA, gB}) {
+        try {
+            const Term_ *I = env->get_interpolant({g});
+            ADD_FAILURE() << "group " << g << ": " << env->to_smt2_string(I);
+        } catch (const Exception &e) {
+            EXPECT_STREQ(e.what(), "can't build ie-local interpolant") << "group " << g;
+        }
+    }
 }
 
 // Without a current group an atom or a clause has nowhere to go: the
