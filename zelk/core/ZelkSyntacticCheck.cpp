@@ -1797,6 +1797,15 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
         check_param_contract(spec, c, k);
       }
     });
+    // Plain refinements first, then the refinements of contract families.
+    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) {
+      auto name = (node_ptr)key;
+      if (!has_any_contract(c, name)) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                                      node_get_lineno(name), name, ZelkComponent_get_name(c));
+      }
+      check_refinedby_items(spec, c, name, (Set_t)v);
+    }
     for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
       auto header = (node_ptr)key;
       node_ptr name = node_get_type(header) == CONS ? car(header) : header;
@@ -1805,14 +1814,6 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
                                       node_get_lineno(header), name, ZelkComponent_get_name(c));
       }
       check_refinedby_items(spec, c, header, (Set_t)v);
-    }
-    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) {
-      auto name = (node_ptr)key;
-      if (!has_any_contract(c, name)) {
-        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
-                                      node_get_lineno(name), name, ZelkComponent_get_name(c));
-      }
-      check_refinedby_items(spec, c, name, (Set_t)v);
     }
   }
 }

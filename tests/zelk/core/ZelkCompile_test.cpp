@@ -1081,6 +1081,20 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
        "Index variable 'h' is declared in different levels of the expression"},
       // The limits of an iteration bound are no place for iterated formulas.
       {"for 0 <= i < n;", "for 0 <= i < count(for 0 <= h < 2, n > 1);", "should be expanded.\n"},
+      {"array(n) of Stage", "array(-1) of Stage",
+       "invalid size of array in SUB definition of array 's' on component 'System' \n\tcons array size has to be "
+       "greater or equal to 0"},
+      // A parametric port is known to the scope check before it is
+      // declared, but it is no iterator.
+      {"INPUT PORT req : boolean;\n REFINEMENT\n  SUB s : array(n) of Stage;\n  SUB u : Stage if n > 2;\n"
+       "  CONNECTION s[i].i",
+       "INPUT PORT req : boolean;\n  OUTPUT PORT z : array(n) of boolean;\n REFINEMENT\n  SUB s : array(n) of Stage;\n"
+       "  SUB u : Stage if n > 2;\n  CONNECTION s[z].i",
+       "no iterator is defined for index 'z' in array 's[z]' on left side"},
+      // Plain refinements are checked before those of contract families.
+      {"guarantee : w[j];",
+       "guarantee : w[j];\n REFINEMENT\n  CONTRACT top REFINEDBY c[0];\n  CONTRACT c REFINEDBY c[j] for 0 <= j < k;",
+       "contract 'top' has not been defined in component 'Stage'"},
   };
   for (const Case& c : cases) {
     std::string text = kStages;
