@@ -1792,10 +1792,7 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       check_expr_scope(spec, c, ZelkContract_get_guarantee(k), true);
     });
     each(ZelkComponent_get_param_contracts(c), [&](void* e) {
-      auto k = (ParamZelkContract_ptr)e;
-      if (!ZelkComponent_is_param_contract_instantiated(c, ParamZelkContract_get_id(k))) {
-        check_param_contract(spec, c, k);
-      }
+      check_param_contract(spec, c, (ParamZelkContract_ptr)e);
     });
     // Plain refinements first, then the refinements of contract families.
     for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) {
