@@ -1777,21 +1777,21 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
       mpq_clear(q);
       ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
     }
-    node_ptr result;
+    // An integral value is the real constant n.0; any other is the term's
+    // own back-translation (a fraction, or a decimal under
+    // "trux_dump_frac_as_float").
+    if (mpz_cmp_ui(mpq_denref(q), 1) != 0) {
+      mpq_clear(q);
+      return TruxEnc_term_to_timed_expr(enc, value);
+    }
     const bool negative = mpq_sgn(q) < 0;
     mpq_abs(q, q);
-    if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
-      char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
-      std::string text = std::string(digits) + ".0";
-      free(digits);
-      result = NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
-    } else {
-      char* digits = mpq_get_str(nullptr, 10, q);
-      std::string text = std::string("f'") + digits;
-      free(digits);
-      result = NodeMgr_find_node(nodes, NUMBER_FRAC, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
-    }
+    char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
+    std::string text = std::string(digits) + ".0";
+    free(digits);
     mpq_clear(q);
+    node_ptr result =
+        NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
     return negative ? NodeMgr_find_node(nodes, UMINUS, result, nullptr) : result;
   }
   if (tag == SYMB_TYPE_UNSIGNED_WORD || tag == SYMB_TYPE_SIGNED_WORD) {
