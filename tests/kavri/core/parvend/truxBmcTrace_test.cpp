@@ -138,6 +138,11 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
       {trux_make_number(s, "3"), real, "3.0"},       {none, boolean, "FALSE"},
       {none, integer, "0"},                          {none, real, "0.0"},
       {none, word, "0ud4_0"},                        {trux_make_bv_number(s, "9", 4, 10), word, "0ud4_9"},
+      // A word wider than 64 bits keeps every digit (2^70 + 5).
+      {trux_make_bv_number(s, "1180591620717411303429", 72, 10), SymbTablePkg_unsigned_word_type(m.env, 72),
+       "0ud72_1180591620717411303429"},
+      {trux_make_bv_number(s, "1180591620717411303429", 72, 10), SymbTablePkg_signed_word_type(m.env, 72),
+       "0sd72_1180591620717411303429"},
       {trux_make_number(s, "42"), integer, "42"},    {trux_make_number(s, "-7"), integer, "-7"},
       {trux_make_number(s, "2147483647"), integer, "2147483647"},
       // Above the model language's literals: the exact digits all the same.
