@@ -1384,12 +1384,6 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr st
     if (!seen.insert(Seen{c, e, iterated_allowed, epoch}).second) continue;
     if (t == DOT && car(e) != nullptr) {
       ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
-      // An instance of a type the specification lacks: the component-tree
-      // check names the missing type.
-      if (sub == nullptr && node_get_type(car(e)) == ATOM &&
-          ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, car(e))) != nullptr) {
-        continue;
-      }
       if (sub == nullptr) not_defined(env, whole, e);
       node_ptr rest = cdr(e);
       if (rest != nullptr && !known_in(spec, sub, rest, scope)) not_defined(env, whole, e);
@@ -1642,11 +1636,6 @@ void check_param_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr
   node_ptr contract = cdr(n);
   ZelkComponent_ptr owner = prefix_component(spec, c, prefix);
   if (owner == nullptr) {
-    // An instance of a type the specification lacks: the component-tree
-    // check names the missing type.
-    if (node_get_type(prefix) == ATOM && ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, prefix)) != nullptr) {
-      return;
-    }
     if (node_get_type(prefix) == DOT && car(prefix) != nullptr) {
       error(env, "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n", prefix,
             ZelkComponent_get_name(c));

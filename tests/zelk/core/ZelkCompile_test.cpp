@@ -214,7 +214,12 @@ TEST_F(CompileTest, StaticErrors)
       {"CONNECTION a.i := req;", "CONNECTION a.i := req;\n  CONNECTION a.i := ack;", "duplicated declaration of a.i"},
       {"b.pass;", "b.nope;", "reference to non existing contract \"nope\" in component Stage"},
       {"CONTRACT resp REFINEDBY", "CONTRACT other REFINEDBY", "contract 'other' has not been defined in component 'System'"},
-      {"SUB b : Stage;", "SUB b : Nothing;", "SUB definition of b over non existing component Nothing"},
+      // The declarations are checked before the component tree: a name read
+      // through an instance of a missing type is not defined, and an instance
+      // nothing reads is left to the tree check.
+      {"SUB b : Stage;", "SUB b : Nothing;", "Error at line 11, in expression 'b.i', 'b.i' is not defined"},
+      {"SUB b : Stage;", "SUB b : Stage;\n  SUB q : Nothing;", "SUB definition of q over non existing component Nothing"},
+      {"b.pass;", "b.pass, q.pass;\n  SUB q : Nothing;", "subcomponent \"q\" has not been defined in component System"},
       {"COMPONENT System system", "COMPONENT System", "Error: missing system component"},
       {"SUB b : Stage;", "SUB b : Stage;\n  SUB b : Stage;", "duplicated declaration of b"},
       {"CONNECTION b.i := a.o;", "CONNECTION b.i := c.o;", "Error at line 11, in expression 'c.o', 'c.o' is not defined"},
