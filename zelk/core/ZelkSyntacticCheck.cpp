@@ -1384,12 +1384,6 @@ void scope_check(ZelkSpec_ptr spec, ZelkComponent_ptr home, ZelkComponent_ptr st
     if (!seen.insert(Seen{c, e, iterated_allowed, epoch}).second) continue;
     if (t == DOT && car(e) != nullptr) {
       ZelkComponent_ptr sub = prefix_component(spec, c, car(e));
-      // An instance of a type the specification lacks: the component-tree
-      // check names the missing type.
-      if (sub == nullptr && node_get_type(car(e)) == ATOM &&
-          ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, car(e))) != nullptr) {
-        continue;
-      }
       if (sub == nullptr) not_defined(env, whole, e);
       node_ptr rest = cdr(e);
       if (rest != nullptr && !known_in(spec, sub, rest, scope)) not_defined(env, whole, e);
@@ -1642,11 +1636,6 @@ void check_param_refinedby_decl(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr
   node_ptr contract = cdr(n);
   ZelkComponent_ptr owner = prefix_component(spec, c, prefix);
   if (owner == nullptr) {
-    // An instance of a type the specification lacks: the component-tree
-    // check names the missing type.
-    if (node_get_type(prefix) == ATOM && ZelkComponent_get_sub_type_name(c, ZelkNode_normalize(env, prefix)) != nullptr) {
-      return;
-    }
     if (node_get_type(prefix) == DOT && car(prefix) != nullptr) {
       error(env, "Error: sub-subcomponent \"%N\" has not been defined in component %N.\n", prefix,
             ZelkComponent_get_name(c));
@@ -1792,11 +1781,17 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
       check_expr_scope(spec, c, ZelkContract_get_guarantee(k), true);
     });
     each(ZelkComponent_get_param_contracts(c), [&](void* e) {
-      auto k = (ParamZelkContract_ptr)e;
-      if (!ZelkComponent_is_param_contract_instantiated(c, ParamZelkContract_get_id(k))) {
-        check_param_contract(spec, c, k);
-      }
+      check_param_contract(spec, c, (ParamZelkContract_ptr)e);
     });
+    // Plain refinements first, then the refinements of contract families.
+    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) {
+      auto name = (node_ptr)key;
+      if (!has_any_contract(c, name)) {
+        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
+                                      node_get_lineno(name), name, ZelkComponent_get_name(c));
+      }
+      check_refinedby_items(spec, c, name, (Set_t)v);
+    }
     for (auto& [key, v] : entries(ZelkComponent_get_param_refine_assoc(c))) {
       auto header = (node_ptr)key;
       node_ptr name = node_get_type(header) == CONS ? car(header) : header;
@@ -1805,14 +1800,6 @@ void ZelkSyntacticCheck_check_param_declarations(ZelkSpec_ptr spec)
                                       node_get_lineno(header), name, ZelkComponent_get_name(c));
       }
       check_refinedby_items(spec, c, header, (Set_t)v);
-    }
-    for (auto& [key, v] : entries(ZelkComponent_get_refine_assoc(c))) {
-      auto name = (node_ptr)key;
-      if (!has_any_contract(c, name)) {
-        Zelk_warning_or_error_message(env, false, "Error at line %d:\ncontract '%N' has not been defined in component '%N'\n",
-                                      node_get_lineno(name), name, ZelkComponent_get_name(c));
-      }
-      check_refinedby_items(spec, c, name, (Set_t)v);
     }
   }
 }

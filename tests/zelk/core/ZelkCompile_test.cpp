@@ -214,7 +214,12 @@ TEST_F(CompileTest, StaticErrors)
       {"CONNECTION a.i := req;", "CONNECTION a.i := req;\n  CONNECTION a.i := ack;", "duplicated declaration of a.i"},
       {"b.pass;", "b.nope;", "reference to non existing contract \"nope\" in component Stage"},
       {"CONTRACT resp REFINEDBY", "CONTRACT other REFINEDBY", "contract 'other' has not been defined in component 'System'"},
-      {"SUB b : Stage;", "SUB b : Nothing;", "SUB definition of b over non existing component Nothing"},
+      // The declarations are checked before the component tree: a name read
+      // through an instance of a missing type is not defined, and an instance
+      // nothing reads is left to the tree check.
+      {"SUB b : Stage;", "SUB b : Nothing;", "Error at line 11, in expression 'b.i', 'b.i' is not defined"},
+      {"SUB b : Stage;", "SUB b : Stage;\n  SUB q : Nothing;", "SUB definition of q over non existing component Nothing"},
+      {"b.pass;", "b.pass, q.pass;\n  SUB q : Nothing;", "subcomponent \"q\" has not been defined in component System"},
       {"COMPONENT System system", "COMPONENT System", "Error: missing system component"},
       {"SUB b : Stage;", "SUB b : Stage;\n  SUB b : Stage;", "duplicated declaration of b"},
       {"CONNECTION b.i := a.o;", "CONNECTION b.i := c.o;", "Error at line 11, in expression 'c.o', 'c.o' is not defined"},
@@ -1081,6 +1086,20 @@ TEST_F(CompileTest, ParametricDeclarationErrors)
        "Index variable 'h' is declared in different levels of the expression"},
       // The limits of an iteration bound are no place for iterated formulas.
       {"for 0 <= i < n;", "for 0 <= i < count(for 0 <= h < 2, n > 1);", "should be expanded.\n"},
+      {"array(n) of Stage", "array(-1) of Stage",
+       "invalid size of array in SUB definition of array 's' on component 'System' \n\tcons array size has to be "
+       "greater or equal to 0"},
+      // A parametric port is known to the scope check before it is
+      // declared, but it is no iterator.
+      {"INPUT PORT req : boolean;\n REFINEMENT\n  SUB s : array(n) of Stage;\n  SUB u : Stage if n > 2;\n"
+       "  CONNECTION s[i].i",
+       "INPUT PORT req : boolean;\n  OUTPUT PORT z : array(n) of boolean;\n REFINEMENT\n  SUB s : array(n) of Stage;\n"
+       "  SUB u : Stage if n > 2;\n  CONNECTION s[z].i",
+       "no iterator is defined for index 'z' in array 's[z]' on left side"},
+      // Plain refinements are checked before those of contract families.
+      {"guarantee : w[j];",
+       "guarantee : w[j];\n REFINEMENT\n  CONTRACT top REFINEDBY c[0];\n  CONTRACT c REFINEDBY c[j] for 0 <= j < k;",
+       "contract 'top' has not been defined in component 'Stage'"},
   };
   for (const Case& c : cases) {
     std::string text = kStages;

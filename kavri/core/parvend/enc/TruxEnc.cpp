@@ -1777,43 +1777,38 @@ node_ptr TruxEnc_value_to_expr(TruxEnc_ptr enc, trux_term value, SymbType_ptr ty
       mpq_clear(q);
       ErrorMgr_internal_error(ErrorMgr_of(env), "Unexpected error in model conversion");
     }
-    node_ptr result;
+    // An integral value is the real constant n.0; any other is the term's
+    // own back-translation (a fraction, or a decimal under
+    // "trux_dump_frac_as_float").
+    if (mpz_cmp_ui(mpq_denref(q), 1) != 0) {
+      mpq_clear(q);
+      return TruxEnc_term_to_timed_expr(enc, value);
+    }
     const bool negative = mpq_sgn(q) < 0;
     mpq_abs(q, q);
-    if (mpz_cmp_ui(mpq_denref(q), 1) == 0) {
-      char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
-      std::string text = std::string(digits) + ".0";
-      free(digits);
-      result = NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
-    } else {
-      char* digits = mpq_get_str(nullptr, 10, q);
-      std::string text = std::string("f'") + digits;
-      free(digits);
-      result = NodeMgr_find_node(nodes, NUMBER_FRAC, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
-    }
+    char* digits = mpz_get_str(nullptr, 10, mpq_numref(q));
+    std::string text = std::string(digits) + ".0";
+    free(digits);
     mpq_clear(q);
+    node_ptr result =
+        NodeMgr_find_node(nodes, NUMBER_REAL, (node_ptr)UStringMgr_find_string(strings, text.c_str()), nullptr);
     return negative ? NodeMgr_find_node(nodes, UMINUS, result, nullptr) : result;
   }
   if (tag == SYMB_TYPE_UNSIGNED_WORD || tag == SYMB_TYPE_SIGNED_WORD) {
-    const int width = SymbType_get_word_width(type);
-    auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
-    uint64_t v = 0;
-    if (!TRUX_ERROR_TERM(value)) {
-      mpq_t q;
-      mpq_init(q);
-      if (trux_term_to_number(trux_enc_solver(enc), value, q) != 0) {
-        mpq_clear(q);
-        char* text = trux_term_repr(value);
-        const std::string shown = text != nullptr ? text : "";
-        trux_free(text);
-        ErrorMgr_internal_error(ErrorMgr_of(env), "failed conversion from term: %s", shown.c_str());
-      }
-      v = mpz_get_ui(mpq_numref(q));
-      mpq_clear(q);
+    const int kind = tag == SYMB_TYPE_SIGNED_WORD ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD;
+    if (TRUX_ERROR_TERM(value)) {
+      auto words = (WordNumberMgr_ptr)TarvoEnv_get_value(env, ENV_WORD_NUMBER_MGR);
+      return NodeMgr_find_node(nodes, kind, (node_ptr)WordNumberMgr_integer_to_word_number(words, 0, SymbType_get_word_width(type)),
+                               nullptr);
     }
-    WordNumber_ptr w = WordNumberMgr_integer_to_word_number(words, v, width);
-    return NodeMgr_find_node(nodes, tag == SYMB_TYPE_SIGNED_WORD ? NUMBER_SIGNED_WORD : NUMBER_UNSIGNED_WORD, (node_ptr)w,
-                             nullptr);
+    // The solver's text of the value, read as a word number: every digit
+    // counts, also beyond 64 bits.
+    char* text = trux_term_repr(value);
+    const std::string shown = text != nullptr ? text : "";
+    trux_free(text);
+    WordNumber_ptr w = trux_term_repr_bv(env, shown.c_str());
+    if (w == nullptr) ErrorMgr_internal_error(ErrorMgr_of(env), "failed conversion from term: %s", shown.c_str());
+    return NodeMgr_find_node(nodes, kind, (node_ptr)w, nullptr);
   }
   // A memory (word- or integer-indexed array) has no constant expression
   // here: the trace leaves its value out.

@@ -138,6 +138,11 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
       {trux_make_number(s, "3"), real, "3.0"},       {none, boolean, "FALSE"},
       {none, integer, "0"},                          {none, real, "0.0"},
       {none, word, "0ud4_0"},                        {trux_make_bv_number(s, "9", 4, 10), word, "0ud4_9"},
+      // A word wider than 64 bits keeps every digit (2^70 + 5).
+      {trux_make_bv_number(s, "1180591620717411303429", 72, 10), SymbTablePkg_unsigned_word_type(m.env, 72),
+       "0ud72_1180591620717411303429"},
+      {trux_make_bv_number(s, "1180591620717411303429", 72, 10), SymbTablePkg_signed_word_type(m.env, 72),
+       "0sd72_1180591620717411303429"},
       {trux_make_number(s, "42"), integer, "42"},    {trux_make_number(s, "-7"), integer, "-7"},
       {trux_make_number(s, "2147483647"), integer, "2147483647"},
       // Above the model language's literals: the exact digits all the same.
@@ -149,6 +154,23 @@ TEST_F(ArrayTrace, ModelValuesConvertByType)
     EXPECT_EQ(m.print(v), c.shown);
   }
   EXPECT_EQ(node_get_type(TruxEnc_value_to_expr(enc, trux_make_number(s, "3"), real)), NUMBER_REAL);
+  // A fractional real is the term's back-translation, which follows
+  // "trux_dump_frac_as_float".
+  OptsHandler_ptr opts = OptsHandler_of(m.env);
+  if (!OptsHandler_is_option_registered(opts, "trux_dump_frac_as_float")) {
+    OptsHandler_register_bool_option(opts, "trux_dump_frac_as_float", false, true);
+  }
+  // (The encoder keeps each term's translation: each setting reads values of its own.)
+  for (bool as_float : {false, true}) {
+    ASSERT_TRUE(OptsHandler_set_bool_option_value(opts, "trux_dump_frac_as_float", as_float));
+    const char* const plain[] = {"1/2", "-5/4"};
+    const char* const decimal[] = {"3/8", "-7/4"};
+    for (const char* q : as_float ? decimal : plain) {
+      trux_term t = trux_make_number(s, q);
+      EXPECT_EQ(TruxEnc_value_to_expr(enc, t, real), TruxEnc_term_to_timed_expr(enc, t)) << q << " " << as_float;
+    }
+  }
+  OptsHandler_set_bool_option_value(opts, "trux_dump_frac_as_float", false);
   // An integer is the model reader's own expression of the solver's text,
   // shared as every value of a trace is.
   node_ptr parsed = nullptr;
