@@ -56,11 +56,16 @@ private:
 
 } // namespace
 
-// Values come from the integer solver when there is one, else from the
-// simplex's assignment.
+// The integer solver has a model only once a check has settled its
+// integral state; a check it did not decide (pending lemmas, an approximate
+// check) leaves the state open, and asking it for a model then fails: the
+// simplex's assignment is the model until then. The abstract model and the
+// concrete one below follow the same rule. (Asked whenever the integer
+// solver exists, the IC3 run of seed 15 of tests/ic3smt/random_check.py
+// stopped with "unexpected call to laz::Solver::build_model()".)
 bool LaSolverInterface::model_value(int var, QNumber *out)
 {
-    if (laz_solver_) return laz_solver_->get_model_value(var, out);
+    if (laz_solver_ && laz_solver_->integral_state() != 0) return laz_solver_->get_model_value(var, out);
     return la_solver_->get_value(var, out);
 }
 
@@ -73,7 +78,7 @@ bool LaSolverInterface::abstract_value(int var, la::DNumber *out)
 void LaSolverInterface::build_model()
 {
     if (euf_fragment_) return;
-    if (laz_solver_) {
+    if (laz_solver_ && laz_solver_->integral_state() != 0) {
         laz_solver_->build_model(model_eqs_);
     } else {
         la_solver_->build_model(model_eqs_);
@@ -130,7 +135,7 @@ void LaSolverInterface::build_abstract_model()
         }
     }
     if (held_ok) {
-        if (laz_solver_) {
+        if (laz_solver_ && laz_solver_->integral_state() != 0) {
             laz_solver_->build_abstract_model(interface_terms_);
         } else if (!la_solver_->interface_vars_.empty()) {
             la_solver_->do_model_mutation(IntVarTest(term_manager, &mapper_));
