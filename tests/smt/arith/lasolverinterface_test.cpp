@@ -683,6 +683,68 @@ TEST_F(DirectLa, InterfaceEqualitiesAssumedAgainAndDelayedAlienEqualities)
     EXPECT_TRUE(la.check(true));
 }
 
+// The model mutation separates the values of interface terms; an equality
+// between alien terms that waits for complete checks must still hold in the
+// mutated model and in the model after the next complete check.
+TEST_F(DirectLa, MutatedModelKeepsDelayedAlienEqualities)
+{
+    cfg.theory.la.delay_alien = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *fy = mgr.make_term(fz->symbol, {mgr.make_constant(mgr.make_symbol("y", mgr.real_type))});
+    const Term_ *atoms[] = {mgr.make_leq(mgr.make_number(0), fz), mgr.make_leq(fz, mgr.make_number(10)),
+                            mgr.make_leq(mgr.make_number(0), fy), mgr.make_leq(fy, mgr.make_number(10)),
+                            mgr.make_equal(fz, fy)};
+    for (const Term_ *a : atoms) ASSERT_TRUE(la.tell_atom(a).own);
+    la.notify_interface_term(fz);
+    la.notify_interface_term(fy);
+    la.push_backtrack_point();
+    for (const Term_ *a : atoms) ASSERT_TRUE(la.assume(TheoryLit(a, false)));
+    ASSERT_TRUE(la.check(false));
+    la.build_abstract_model();
+    EXPECT_EQ(la.equal_in_model(fz, fy), l_True);
+    ASSERT_TRUE(la.check(false));
+    la.build_model();
+    EXPECT_EQ(la.get_model_value(fz), la.get_model_value(fy));
+}
+
+// Leaving EUF-fragment mode replays its queue: a delayed equality between
+// alien terms queued at level 0, a marker, x = 3 pushed at once at level 1,
+// a marker, w = 4 pushed at once at level 2. The queued equality joins
+// level 0, and each level keeps the constraints assumed at it: cancelling a
+// level takes exactly its own constraints off the simplex.
+TEST_F(DirectLa, LeavingTheEufFragmentKeepsEachLevelsConstraints)
+{
+    cfg.theory.la.delay_alien = true;
+    cfg.theory.la.detect_euf_fragment = true;
+    LaSolverInterface la(&cfg.theory.la, &mgr);
+    const Term_ *fy = mgr.make_term(fz->symbol, {mgr.make_constant(mgr.make_symbol("y", mgr.real_type))});
+    const Term_ *w = mgr.make_constant(mgr.make_symbol("w", mgr.real_type));
+    const Term_ *eq = mgr.make_equal(fz, fy), *e3 = mgr.make_equal(x, mgr.make_number(3)),
+                *e4 = mgr.make_equal(w, mgr.make_number(4));
+    for (const Term_ *a : {eq, e3, e4}) ASSERT_TRUE(la.tell_atom(a).own);
+    la.push_backtrack_point();
+    const la::Solver *s = la.la_solver();
+    ASSERT_TRUE(la.assume(TheoryLit(eq, false)));
+    EXPECT_EQ(s->constraint_stack_size(), 0u);
+    la.new_decision_level();
+    ASSERT_TRUE(la.assume(TheoryLit(e3, false)));
+    const size_t d3 = s->constraint_stack_size();
+    la.new_decision_level();
+    ASSERT_TRUE(la.assume(TheoryLit(e4, false)));
+    const size_t d4 = s->constraint_stack_size() - d3;
+    ASSERT_GT(d3, 0u);
+    ASSERT_GT(d4, 0u);
+    la.notify_interface_term(x);
+    const size_t all = s->constraint_stack_size();
+    ASSERT_GT(all, d3 + d4);
+    const size_t deq = all - d3 - d4;
+    la.cancel_until(1);
+    EXPECT_EQ(s->constraint_stack_size(), deq + d3);
+    la.cancel_until(0);
+    EXPECT_EQ(s->constraint_stack_size(), deq);
+    EXPECT_TRUE(la.check(false));
+}
+
 // A stop requested while a complete check holds the delayed equalities
 // between alien terms for its own duration: the simplex gives them back on
 // the way out, and holds what it held before the check.
