@@ -91,7 +91,8 @@ bool LaSolverInterface::assume(TheoryEq *e)
     // term of ours, unless a term was shared with us before any atom read
     // it: an array read that stands as the element of a constant array,
     // equal by congruence to a read that a lemma's atom brings in later.
-    // Dropping that equality left the two reads apart in our model.
+    // Dropping that equality left the two reads apart in our model (array
+    // script test ReadsAsElementsOfConstantArraysKeepTheirEqualities).
     if (!has_alien_atoms_ && la_solver_->interface_vars_.empty()) return true;
     if (la_solver_->in_conflict() || (dl_solver_ && dl_solver_->is_unsat())) return false;
     std::deque<int> &queue = euf_fragment_ ? euf_queue_ : (config_->delay_alien ? delayed_alien_ : pending_);

@@ -118,8 +118,10 @@ void LaSolverInterface::build_abstract_model()
     // The model mutation moves values within the asserted bounds only: the
     // delayed alien equalities, which the last full check asserted for its
     // own duration, are asserted again while it runs, or it would separate
-    // terms that those equalities keep equal. The simplex alone holds them;
-    // its assignment is left as the mutation made it.
+    // terms that those equalities keep equal (f(z) = f(y) delayed, both
+    // interface terms in [0, 10]: they compared different; test
+    // MutatedModelKeepsDelayedAlienEqualities). The simplex alone holds
+    // them; its assignment is left as the mutation made it.
     size_t held = 0;
     bool held_ok = true;
     for (int c : delayed_alien_) {
@@ -240,10 +242,14 @@ void LaSolverInterface::check_split_eqs()
     // the interpolation partitions stays unsplit while it is not assumed
     // false: its negation is a disequality, which the simplex keeps apart
     // over the rationals only, so an integral assignment may still give its
-    // two sides one value, and answering consistent on it would be wrong.
+    // two sides one value, and answering consistent on it would be wrong
+    // (the parity problem of the interpolation test
+    // SplittingOfMixedIntegerEqualities answered sat with the option off).
     // New split equalities are queued at once: this check answers
     // consistent, and the next complete check may keep the model without
-    // looking at the split equalities again.
+    // looking at the split equalities again ((not (= x 0.0)) with
+    // -0.5 <= x <= 0.5 and x = (to_real n) answered sat; arithmetic script
+    // test RationalDisequalitiesToldBeforeIntegersAreSplitWhenTheyJoin).
     size_t kept = 0;
     for (const Term_ *a : split_candidates_) {
         if (!config_->interpolation_laz_split_mixed_eq && classifier && classifier->term_is_mixed(a) &&
