@@ -143,10 +143,6 @@ private:
     void open_ordinary_level();
     // Takes the most recent push off the engines; its constraint index.
     int pop_pushed();
-    // Entries of euf_queue_ for constraints pushed at once: below the -1
-    // level markers, apart from the non-negative held-back constraints.
-    static int euf_pushed_entry(int c) { return -2 - c; }
-    static int euf_pushed_constraint(int x) { return -2 - x; }
     void activate_theory_eq(int c);
     void check_split_eqs();
     // Consistent complete checks look at the split equalities when there
@@ -209,6 +205,15 @@ private:
     int euf_end_constr_ = -1;
     std::deque<int> euf_queue_;
     uint64_t euf_levels_ = 0;
+    // One entry per level opened in EUF-fragment mode: the num_pushed_ of
+    // the level below it. Constraints pushed at once while such a level is
+    // open are counted on that level and leave the engines with it: kept
+    // until the enclosing ordinary level goes, an equality decided true at
+    // a first check refuted a later inequality ((or (= x 3) p), check, then
+    // (< x 0): unsat) or stood as the reason of an implied literal the trail
+    // no longer held (arithmetic script test
+    // EufFragmentLevelsTakeTheirConstraintsAlong).
+    std::vector<int> euf_push_counts_;
     proof::Proof *proof_ = nullptr;
     laz::Solver *laz_solver_ = nullptr;
     InterfaceTermChecker interface_term_checker_;

@@ -33,13 +33,7 @@ std::string lit_str(TheoryLit l)
 bool LaSolverInterface::do_push(int c)
 {
     model_frozen_ = false;
-    // Inside a level opened in EUF-fragment mode the push is recorded in
-    // the mode's queue, so that cancelling that level takes it back out.
-    if (euf_fragment_ && euf_levels_ > 0) {
-        euf_queue_.push_back(euf_pushed_entry(c));
-    } else {
-        ++num_pushed_;
-    }
+    ++num_pushed_;
     TheoryLit l = mapper_.constraint_to_lit(c);
     if (l.atom() && log_on(4)) log4() << "assume: " << lit_str(l) << endlog;
     bool r = la_solver_->push_constraint(c);
@@ -97,7 +91,8 @@ bool LaSolverInterface::assume(TheoryEq *e)
     // term of ours, unless a term was shared with us before any atom read
     // it: an array read that stands as the element of a constant array,
     // equal by congruence to a read that a lemma's atom brings in later.
-    // Dropping that equality left the two reads apart in our model.
+    // Dropping that equality left the two reads apart in our model (array
+    // script test ReadsAsElementsOfConstantArraysKeepTheirEqualities).
     if (!has_alien_atoms_ && la_solver_->interface_vars_.empty()) return true;
     if (la_solver_->in_conflict() || (dl_solver_ && dl_solver_->is_unsat())) return false;
     std::deque<int> &queue = euf_fragment_ ? euf_queue_ : (config_->delay_alien ? delayed_alien_ : pending_);
@@ -151,6 +146,8 @@ void LaSolverInterface::new_decision_level()
     if (euf_fragment_) {
         euf_queue_.push_back(-1);
         ++euf_levels_;
+        euf_push_counts_.push_back(num_pushed_);
+        num_pushed_ = 0;
         return;
     }
     open_ordinary_level();
@@ -180,17 +177,17 @@ void LaSolverInterface::cancel_until(int L)
     model_frozen_ = false;
     size_t target = static_cast<size_t>(std::max(0, L));
     // A level opened in EUF-fragment mode takes its queued constraints and
-    // the constraints pushed while it was open: these are no longer
-    // assumed, and a bound left in the simplex would refute (or explain)
-    // what later levels assume.
+    // the constraints pushed while it was open (see euf_push_counts_).
     while (euf_fragment_ && euf_levels_ > 0 && target < level_push_counts_.size() + euf_levels_) {
         while (!euf_queue_.empty()) {
             int x = euf_queue_.back();
             euf_queue_.pop_back();
             if (x == -1) break;
-            if (x < -1) activate_theory_eq(pop_pushed());
         }
         --euf_levels_;
+        for (int i = 0; i < num_pushed_; ++i) activate_theory_eq(pop_pushed());
+        num_pushed_ = euf_push_counts_.back();
+        euf_push_counts_.pop_back();
     }
     bool cancelled = false;
     while (target < level_push_counts_.size()) {

@@ -279,32 +279,53 @@ bool LaSolverInterface::asserted_false(const Term_ *eq) const
 
 void LaSolverInterface::push_euf_fragment()
 {
-    // The queue holds, in order, level markers, constraints held back and
-    // constraints pushed at once. Held-back constraints join the engines
-    // now, each at its own level: the pushes that came after the first of
-    // them are taken off the engines' stacks and made again in queue order,
-    // so that every level keeps exactly the constraints assumed at it.
-    size_t first_held = euf_queue_.size();
-    for (size_t i = 0; i < euf_queue_.size() && first_held == euf_queue_.size(); ++i) {
-        if (euf_queue_[i] >= 0) first_held = i;
-    }
-    for (size_t i = euf_queue_.size(); i-- > first_held;) {
-        if (euf_queue_[i] < -1) pop_pushed();
-    }
-    for (size_t i = 0; i < euf_queue_.size(); ++i) {
-        int x = euf_queue_[i];
-        if (x == -1) {
-            open_ordinary_level();
-            continue;
+    // Levels are numbered 0 (the ordinary level the mode's levels were
+    // opened on) to k; the queue's -1 markers separate them. The pushes made
+    // at once at the mode's levels lie above that ordinary level's own
+    // pushes on the engines' stacks: from the first level that has a queued
+    // constraint on, they are taken off the engines and pushed again right
+    // after their level is opened below, so that each level keeps its own
+    // constraints and the stacks keep the order of the levels.
+    const size_t k = euf_push_counts_.size();
+    std::vector<int> counts(k + 1, 0);
+    for (size_t j = 1; j <= k; ++j) counts[j] = j < k ? euf_push_counts_[j] : num_pushed_;
+    size_t first = k + 1, level = 0;
+    for (size_t i = 0; i < euf_queue_.size() && first > k; ++i) {
+        if (euf_queue_[i] == -1) {
+            ++level;
+        } else {
+            first = level;
         }
+    }
+    std::vector<std::vector<int>> again(k + 1);
+    for (size_t j = k; j >= std::max<size_t>(first, 1) && j > 0; --j) {
+        again[j].resize(static_cast<size_t>(counts[j]));
+        for (size_t i = again[j].size(); i-- > 0;) again[j][i] = pop_pushed();
+    }
+    if (k > 0) num_pushed_ = euf_push_counts_[0];
+    euf_push_counts_.clear();
+    auto push = [this](int c) {
         ++num_pushed_;
-        if (i < first_held) continue;
-        int c = x < -1 ? euf_pushed_constraint(x) : x;
         la_solver_->push_constraint(c);
         if (laz_solver_) laz_solver_->notify_pushed_constraint(c);
         if (dl_solver_) dl_solver_->push_constraint(c);
+    };
+    level = 0;
+    while (!euf_queue_.empty()) {
+        int x = euf_queue_.front();
+        euf_queue_.pop_front();
+        if (x != -1) {
+            push(x);
+            continue;
+        }
+        new_decision_level();
+        ++level;
+        if (level < first) {
+            num_pushed_ = counts[level];
+        } else {
+            for (int c : again[level]) push(c);
+        }
     }
-    euf_queue_.clear();
     euf_levels_ = 0;
     if (split_info_.size() == 0) return;
     for (auto &p : told_atoms_) {

@@ -739,6 +739,53 @@ TEST_F(DirectLa, MutatedModelKeepsDelayedAlienEqualities)
     EXPECT_EQ(la.get_model_value(fz), la.get_model_value(fy));
 }
 
+// Leaving EUF-fragment mode replays its queue. Levels 1 and 2 are opened in
+// the mode, x = 3 is pushed at once at level 1 and w = 4 at level 2; the
+// delayed equality between alien terms is queued at level 0 (the queue 5,
+// -1, 7 shape: it joins the old level) or at level 2 (level 1 keeps its
+// push in place, level 2's is pushed again after the queued one). Either
+// way each level keeps the constraints assumed at it: cancelling a level
+// takes exactly its own off the simplex.
+TEST_F(DirectLa, LeavingTheEufFragmentKeepsEachLevelsConstraints)
+{
+    cfg.theory.la.delay_alien = true;
+    cfg.theory.la.detect_euf_fragment = true;
+    const Term_ *fy = mgr.make_term(fz->symbol, {mgr.make_constant(mgr.make_symbol("y", mgr.real_type))});
+    const Term_ *w = mgr.make_constant(mgr.make_symbol("w", mgr.real_type));
+    const Term_ *eq = mgr.make_equal(fz, fy), *e3 = mgr.make_equal(x, mgr.make_number(3)),
+                *e4 = mgr.make_equal(w, mgr.make_number(4));
+    for (int queued_at : {0, 2}) {
+        LaSolverInterface la(&cfg.theory.la, &mgr);
+        for (const Term_ *a : {eq, e3, e4}) ASSERT_TRUE(la.tell_atom(a).own);
+        la.push_backtrack_point();
+        const la::Solver *s = la.la_solver();
+        if (queued_at == 0) {
+            ASSERT_TRUE(la.assume(TheoryLit(eq, false)));
+        }
+        EXPECT_EQ(s->constraint_stack_size(), 0u);
+        la.new_decision_level();
+        ASSERT_TRUE(la.assume(TheoryLit(e3, false)));
+        const size_t d3 = s->constraint_stack_size();
+        la.new_decision_level();
+        if (queued_at == 2) {
+            ASSERT_TRUE(la.assume(TheoryLit(eq, false)));
+        }
+        ASSERT_TRUE(la.assume(TheoryLit(e4, false)));
+        const size_t d4 = s->constraint_stack_size() - d3;
+        ASSERT_GT(d3, 0u);
+        ASSERT_GT(d4, 0u);
+        la.notify_interface_term(x);
+        const size_t all = s->constraint_stack_size();
+        ASSERT_GT(all, d3 + d4) << queued_at;
+        const size_t deq = all - d3 - d4;
+        la.cancel_until(1);
+        EXPECT_EQ(s->constraint_stack_size(), d3 + (queued_at == 0 ? deq : 0)) << queued_at;
+        la.cancel_until(0);
+        EXPECT_EQ(s->constraint_stack_size(), queued_at == 0 ? deq : 0) << queued_at;
+        EXPECT_TRUE(la.check(false));
+    }
+}
+
 // A stop requested while a complete check holds the delayed equalities
 // between alien terms for its own duration: the simplex gives them back on
 // the way out, and holds what it held before the check.
