@@ -4,8 +4,6 @@
 
 #include <cstdlib>
 #include <map>
-#include <set>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -148,7 +146,6 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   int number = 1;
   std::vector<node_ptr> sets;
-  std::set<std::string> shown_cores;
   Set_t primes = ZelkParamUtil_generate_minimal_params_set(env, region, ZelkParamUtil_params_table(env, params));
   for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     sets.push_back((node_ptr)Set_GetMember(primes, it));
@@ -157,29 +154,14 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
   // The guards are read against a table that declares the parameters.
   SymbTable_ptr guards = ZelkParamUtil_params_table(env, params);
   for (node_ptr set : sets) {
-    Olist_ptr chosen = Olist_create();
-    // Only the parameters the set makes true are chosen.
-    for (node_ptr lit = set; lit != nullptr;) {
-      node_ptr atom = node_get_type(lit) == AND ? car(lit) : lit;
-      if (node_get_type(atom) != NOT && node_get_type(atom) != TRUEEXP) Olist_append(chosen, atom);
-      lit = node_get_type(lit) == AND ? cdr(lit) : nullptr;
-    }
+    Olist_ptr chosen = nullptr;
+    ZelkParamUtil_min_params_formula_to_list(env, set, &chosen);
     node_ptr core = ZelkParamUtil_remove_parameters(env, n, chosen, params, guards);
     if (core == nullptr) {
       Olist_destroy(chosen);
       continue;
     }
     node_ptr shown = node_get_type(core) == NOT ? car(core) : core;
-    // Guards in negative positions come in pairs, so two prime sets may
-    // remove the same sub-formula (one by each guard of its pair) and leave
-    // the same core: it is shown once.
-    char* text = sprint_node(printer, shown);
-    const bool seen = !shown_cores.insert(text).second;
-    free(text);
-    if (seen) {
-      Olist_destroy(chosen);
-      continue;
-    }
     if (has_text(dumper)) StreamMgr_nprint_output(streams, printer, "\nUnsat core %d: %N\n\n", number, shown);
     CheckValidationPropDumper_start_print_unsat_core(dumper, number, shown);
     ++number;
