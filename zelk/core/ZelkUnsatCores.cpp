@@ -154,8 +154,17 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
   // The guards are read against a table that declares the parameters.
   SymbTable_ptr guards = ZelkParamUtil_params_table(env, params);
   for (node_ptr set : sets) {
-    Olist_ptr chosen = nullptr;
-    ZelkParamUtil_min_params_formula_to_list(env, set, &chosen);
+    Olist_ptr chosen = Olist_create();
+    // Only the parameters the set makes true are chosen. The regions that
+    // the time domain's own checks give are not monotone, and a parameter
+    // a set makes false, taken as chosen, keeps its part: in timed time
+    // the property of tests/e2e/zelk/timed_cores.cmd then gets the core
+    // !(G p.t < 4) alone, which has models.
+    for (node_ptr lit = set; lit != nullptr;) {
+      node_ptr atom = node_get_type(lit) == AND ? car(lit) : lit;
+      if (node_get_type(atom) != NOT && node_get_type(atom) != TRUEEXP) Olist_append(chosen, atom);
+      lit = node_get_type(lit) == AND ? cdr(lit) : nullptr;
+    }
     node_ptr core = ZelkParamUtil_remove_parameters(env, n, chosen, params, guards);
     if (core == nullptr) {
       Olist_destroy(chosen);
