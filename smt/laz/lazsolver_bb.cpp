@@ -62,7 +62,10 @@ bool Solver::branch_and_bound(const LitSet &, itp::AtomClassifier *classifier)
         // when its term is pure in no group: the split of the tight
         // defining constraint in its place makes equalities over the terms
         // of mixed inequalities, whose splits the interpolator then has to
-        // find, and problems over pairs tied by sums run out of time.
+        // find, and problems over pairs tied by sums get no answer within
+        // their time limit (the seven tied-pair problems of the test
+        // ConflictsOverSeveralPairsAreRefused, seeds 102, 231, 54, 315, 30,
+        // 90 and 135: two answered instead of seven).
         (void)classifier;
         // The split of a tight defining constraint pays only through its
         // equality atom, which the Diophantine system of equality
