@@ -557,12 +557,16 @@ struct Translator {
   // booleanised over the bits of the finite encoding where it can be (a
   // variable compared with itself at two explicit steps bit by bit); else
   // the predicate normalised with its defines expanded. The operand kinds
-  // are looked at first: booleanising such predicates too (an input range
-  // i : 0..2 added to an integer) made interpolation-based BMC of those
-  // integer machines run out of memory. Booleanisation is tried in every
-  // symbol table: skipping it where there are no enumerations or constants
-  // left next(f) := f ? TRUE : {TRUE, FALSE} over booleans an equality of
-  // a boolean with a set, which the solver refuses.
+  // are looked at first: booleanising such predicates too ended the process
+  // on a = -7 & b = -3 & a mod b = -1 over a : -9..9, b : -4..4 (the
+  // booleanised remainder reports the division by zero of b = 0), and made
+  // interpolation-based BMC of integer machines with an input range
+  // i : 0..2 run out of time and memory (TruxEnc test
+  // IntegerDivisionAndRemainderAsTheEvaluator, TruxBmcItp). Booleanisation
+  // is tried in every symbol table: skipping it where there are no
+  // enumerations or constants ended the process with status 4 on
+  // next(f) := f ? TRUE : {TRUE, FALSE} over booleans, a construction the
+  // solver refuses (TruxBmc test BooleanChoicesWithoutEnumerations).
   node_ptr prepare_predicate(node_ptr n, int time)
   {
     if (operands_kept(n)) return n;
