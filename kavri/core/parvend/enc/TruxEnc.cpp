@@ -861,7 +861,8 @@ struct Translator {
         // language defines it. Integer eliminations leave congruences,
         // which come back as (a - b) mod m = 0: refusing the remainder made
         // the receptiveness check of an integer machine (from x = 0 with
-        // 2 * next(x) = x + u) fail on the elimination it made itself.
+        // 2 * next(x) = x + u) fail on the elimination it made itself
+        // (ReceptProblem test IntegerModelsBySymbolicElimination).
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
@@ -1659,7 +1660,8 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
   // expanded, the case it is needed for: the contract layer's collector of
   // parameter assignments encodes its assumptions (n != 1 & n != 4 over a
   // parameter n : 1..4) in an environment whose normaliser knows no walker,
-  // and normalising there ended the process.
+  // and normalising there ended the process (ParamRefinementPreparation
+  // tests); it also made TruxBmcItp run out of time.
   if (SymbTable_contains_enum_variables(st)) {
     node_ptr expanded = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
     if (expanded != expr) {
