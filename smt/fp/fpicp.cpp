@@ -129,7 +129,9 @@ int FpIcp::ProjVisitor::visit(const Term_ *t, bool pre)
     // Without them their results are free leaves and the search steps
     // through the values of the argument: in binary32 neither
     // (fp.isInfinite (fp.mul RNE x y)) with (fp.abs x) and (fp.abs y)
-    // below 2.0, nor (= (fp.sqrt RNE x) 3.0), is decided within 30 s.
+    // below 2.0, nor (= (fp.sqrt RNE x) 3.0), is decided within 30 s: the
+    // check gives up with "unknown" (FpAcdcl test
+    // ScriptsAnswerLikeBitBlasting).
     Projection point_dir = nullptr, point_inv = nullptr;
     switch (mgr->get_tag(t->symbol)) {
     case SymbolTag::FP_NEG:

@@ -694,6 +694,8 @@ void events_under_next(ZelkSpec_ptr spec, ZelkComponent_ptr c, node_ptr root, no
     if (e == nullptr || node_is_leaf(e) || f.depth > 64) continue;
     const int t = node_get_type(e);
     if (t == NEXT) {
+      // The type check has already refused nested next operators.
+      if (f.next != nullptr) ErrorMgr_internal_error(ErrorMgr_of(env), "next inside a next operator");
       stack.push_back({car(e), e, f.depth});
       continue;
     }

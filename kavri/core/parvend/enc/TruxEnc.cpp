@@ -557,12 +557,16 @@ struct Translator {
   // booleanised over the bits of the finite encoding where it can be (a
   // variable compared with itself at two explicit steps bit by bit); else
   // the predicate normalised with its defines expanded. The operand kinds
-  // are looked at first: booleanising such predicates too (an input range
-  // i : 0..2 added to an integer) made interpolation-based BMC of those
-  // integer machines run out of memory. Booleanisation is tried in every
-  // symbol table: skipping it where there are no enumerations or constants
-  // left next(f) := f ? TRUE : {TRUE, FALSE} over booleans an equality of
-  // a boolean with a set, which the solver refuses.
+  // are looked at first: booleanising such predicates too ended the process
+  // on a = -7 & b = -3 & a mod b = -1 over a : -9..9, b : -4..4 (the
+  // booleanised remainder reports the division by zero of b = 0), and made
+  // interpolation-based BMC of integer machines with an input range
+  // i : 0..2 run out of time and memory (TruxEnc test
+  // IntegerDivisionAndRemainderAsTheEvaluator, TruxBmcItp). Booleanisation
+  // is tried in every symbol table: skipping it where there are no
+  // enumerations or constants ended the process with status 4 on
+  // next(f) := f ? TRUE : {TRUE, FALSE} over booleans, a construction the
+  // solver refuses (TruxBmc test BooleanChoicesWithoutEnumerations).
   node_ptr prepare_predicate(node_ptr n, int time)
   {
     if (operands_kept(n)) return n;
@@ -857,7 +861,8 @@ struct Translator {
         // language defines it. Integer eliminations leave congruences,
         // which come back as (a - b) mod m = 0: refusing the remainder made
         // the receptiveness check of an integer machine (from x = 0 with
-        // 2 * next(x) = x + u) fail on the elimination it made itself.
+        // 2 * next(x) = x + u) fail on the elimination it made itself
+        // (ReceptProblem test IntegerModelsBySymbolicElimination).
         SymbType_ptr lt = type(car(n)), rt = type(cdr(n));
         if (lt != nullptr && rt != nullptr && (SymbType_is_integer(lt) || SymbType_is_pure_int_enum(lt)) &&
             (SymbType_is_integer(rt) || SymbType_is_pure_int_enum(rt))) {
@@ -1655,7 +1660,8 @@ trux_term TruxEnc_expr_to_term(TruxEnc_ptr enc, node_ptr expr)
   // expanded, the case it is needed for: the contract layer's collector of
   // parameter assignments encodes its assumptions (n != 1 & n != 4 over a
   // parameter n : 1..4) in an environment whose normaliser knows no walker,
-  // and normalising there ended the process.
+  // and normalising there ended the process (ParamRefinementPreparation
+  // tests); it also made TruxBmcItp run out of time.
   if (SymbTable_contains_enum_variables(st)) {
     node_ptr expanded = expand_enum_defines(st, nodes_of(env_of(enc)), expr);
     if (expanded != expr) {

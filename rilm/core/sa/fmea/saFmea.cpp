@@ -296,14 +296,6 @@ node_ptr fresh(TarvoEnv_ptr env, int* counter, Format format)
   }
 }
 
-node_ptr value_node(TarvoEnv_ptr env, const char* value)
-{
-  ExprMgr_ptr x = exprs_of(env);
-  if (strcmp(value, "TRUE") == 0) return ExprMgr_true(x);
-  if (strcmp(value, "FALSE") == 0) return ExprMgr_false(x);
-  return sym_intern(env, value);
-}
-
 node_ptr enum_type(TarvoEnv_ptr env, std::initializer_list<const char*> values)
 {
   node_ptr list = nullptr;
@@ -497,8 +489,10 @@ int compute_orderings(TarvoEnv_ptr env, BddFsm_ptr fsm, node_ptr tle, void** fau
         r->comparison_aux_var =
             fresh(env, &comparison_index, [&](int k) { return base + std::to_string(k) + "_comparison_aux"; });
         order_records->push_back(r);
-        node_ptr fa = find(env, EQUAL, faults[(size_t)a].var, value_node(env, r->first_value));
-        node_ptr fb = find(env, EQUAL, faults[(size_t)b].var, value_node(env, r->second_value));
+        // The monitor watches the failure variables become TRUE, like the
+        // extended event below.
+        node_ptr fa = find(env, EQUAL, faults[(size_t)a].var, ExprMgr_true(x));
+        node_ptr fb = find(env, EQUAL, faults[(size_t)b].var, ExprMgr_true(x));
         node_ptr nfa = find(env, NOT, fa, nullptr), nfb = find(env, NOT, fb, nullptr);
         node_ptr c = r->order_aux_var;
         decls = NodeMgr_cons(nodes, new_node(env, COLON, c, enum_type(env, {"indiff", "before", "after", "simult"})), decls);

@@ -337,6 +337,31 @@ TEST(TruxBmc, AgreesWithSatBmcOnGeneratedBooleanModels)
   EXPECT_GT(falsified, 10);  // the table exercises counterexamples too
 }
 
+// Choices over booleans in a model without enumerations or constants, where
+// predicates are not booleanised: the equality of next(f) with a set is the
+// membership of next(f) in it.
+TEST(TruxBmc, BooleanChoicesWithoutEnumerations)
+{
+  InfModel m("MODULE main\nVAR f : boolean; g : boolean;\n"
+             "ASSIGN init(f) := FALSE; next(f) := f ? TRUE : {TRUE, FALSE};\n"
+             "  init(g) := FALSE; next(g) := case f : {FALSE, TRUE}; TRUE : g; esac;\n");
+  ASSERT_TRUE(m.ok);
+  const struct {
+    const char* text;
+    PropStatus status;
+    int length;
+  } cases[] = {{"!f", Prop_False, 1}, {"!g", Prop_False, 2}, {"g -> f", Prop_True, -1}};
+  for (const auto& c : cases) {
+    Prop_ptr p = Prop_create_from_string(m.env, c.text, Prop_Invar);
+    Prop_set_status(p, Prop_Unchecked);
+    ASSERT_EQ(Parvend_bmc_check_invar(m.env, p, 4, 1, 5, true, false, false, 0, nullptr), 0) << c.text;
+    const Verdict v = verdict_of(m.traces(), p);
+    EXPECT_EQ(v.status, c.status) << c.text;
+    EXPECT_EQ(v.length, c.length) << c.text;
+    Prop_destroy(p);
+  }
+}
+
 // The counter of the BMC tests: enumerations, ranges and loops.
 TEST(TruxBmc, AgreesWithSatBmcOnTheCounterModel)
 {
