@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <map>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -146,6 +148,7 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
   const int kind = ZelkValidationProp_get_validation_type(vprop);
   int number = 1;
   std::vector<node_ptr> sets;
+  std::set<std::string> shown_cores;
   Set_t primes = ZelkParamUtil_generate_minimal_params_set(env, region, ZelkParamUtil_params_table(env, params));
   for (Set_Iterator_t it = Set_GetFirstIter(primes); !Set_IsEndIter(it); it = Set_GetNextIter(it)) {
     sets.push_back((node_ptr)Set_GetMember(primes, it));
@@ -171,6 +174,20 @@ void print_unsat_cores(ZelkSpec_ptr spec, ZelkValidationProp_ptr vprop, node_ptr
       continue;
     }
     node_ptr shown = node_get_type(core) == NOT ? car(core) : core;
+    // Guards in negative positions come in pairs, so two prime sets may
+    // remove the same sub-formula (one by each guard of its pair) and leave
+    // the same core: it is shown once. Printed for each set, the timed and
+    // hybrid checks of tests/e2e/zelk/timed_cores.cmd listed the same core
+    // under two numbers, and the cores of one question differed between
+    // the time domains (round 13 of e2e/zelk_random_timed_contracts: a
+    // fourth core equal to the third in timed and hybrid time only).
+    char* text = sprint_node(printer, shown);
+    const bool seen = !shown_cores.insert(text).second;
+    free(text);
+    if (seen) {
+      Olist_destroy(chosen);
+      continue;
+    }
     if (has_text(dumper)) StreamMgr_nprint_output(streams, printer, "\nUnsat core %d: %N\n\n", number, shown);
     CheckValidationPropDumper_start_print_unsat_core(dumper, number, shown);
     ++number;

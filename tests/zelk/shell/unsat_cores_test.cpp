@@ -3,7 +3,6 @@
 // guarantees, the assertion) are checked for every subset with the
 // satisfiability front, and the minimal unsatisfiable subsets must be
 // exactly the cores the command prints.
-#include <algorithm>
 #include <cctype>
 #include <set>
 #include <sstream>
@@ -148,28 +147,6 @@ INSTANTIATE_TEST_SUITE_P(Domains, UnsatCores, testing::Combine(testing::ValuesIn
                          [](const testing::TestParamInfo<std::tuple<Domain, Case>>& info) {
                            return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).property;
                          });
-
-// Every minimal parameter set that leaves a core prints it under its own
-// number, also when an earlier set left the same formula: the guards of a
-// disjunction in negative position come in pairs, so two sets may drop the
-// same part. G x & G y entails G x | F y through either disjunct.
-TEST(UnsatCoreGuards, EverySetPrintsItsCore)
-{
-  Tool tool;
-  ASSERT_EQ(tool.run("set zelk_discrete_time"), 0);
-  ASSERT_EQ(tool.run("go_zelk -i " ZELK_SOURCE_DIR "/tests/e2e/zelk/specs/cores_twice.jov"), 0);
-  tool.take(tool.err);
-  ASSERT_EQ(tool.run("zelk_check_validation_prop -u -P either"), 0);
-  std::istringstream in(tool.take(tool.out));
-  std::vector<std::string> cores;
-  for (std::string line; std::getline(in, line);) {
-    if (line.rfind("Unsat core ", 0) == 0) cores.push_back(line.substr(line.find(": ") + 2));
-  }
-  std::set<std::string> distinct(cores.begin(), cores.end());
-  EXPECT_LT(distinct.size(), cores.size());
-  EXPECT_EQ(1u, distinct.count("( G x & !( G x))"));
-  EXPECT_EQ(2, (int)std::count(cores.begin(), cores.end(), "( G x & !( G x))"));
-}
 
 // The minimal parameter sets of a region cover it with prime implicants;
 // the table handed over is consumed.
