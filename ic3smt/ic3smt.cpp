@@ -1370,13 +1370,13 @@ bool IC3SmtAbsCexHandler::refine_abstraction(const ProofObligation *o)
     SmtAbsRefiner *refiner = initializer->refiner.get();
     if (!refiner->refine(abstract_trace)) return false;
     // The definitions and next-state links of the new predicates stay for
-    // the rest of the run: they go straight into the labelled solver, under
-    // the transition label, and the temporary group stays as it is (closing
-    // and reopening it here made the refinement loop of
-    // tests/e2e/zelk/hybrid_square_clock.cmd run past 300 s, 7 s without).
+    // the rest of the run: they go into the labelled solver under the
+    // transition label, outside any group of temporary clauses.
     auto *labelled = dynamic_cast<IC3LabelledSolverAdapter *>(state->solver);
     if (!labelled) throw Prover::error("implicit abstraction needs the labelled SMT back end", -1);
+    state->solver->end_temp_clauses();
     initializer->add_abstraction_predicates(&labelled->trux(), state->trans_label.atom(), refiner->get_new_predicates());
+    state->solver->begin_temp_clauses();
     return true;
 }
 

@@ -451,8 +451,9 @@ TEST_F(VexilTest, CounterexampleHandlerTriesPredicatesThenLinearization)
 
 // The implicit-abstraction handler on its own: every chain goes to the
 // initializer's refiner (counted, real or not); a spurious one empties the
-// queue, a real one leaves the queue as it was, and neither touches the
-// temporary group; no trace before the refiner stored one.
+// queue and closes and reopens the temporary group around the new
+// predicates (the open group's clauses are gone), a real one leaves the
+// queue and the group as they were; no trace before the refiner stored one.
 TEST_F(VexilTest, AbstractCounterexampleHandler)
 {
     load(sys("h", "(= x 0)", "(= x.n (+ x 1))", "(>= x 0)"));
@@ -505,7 +506,7 @@ TEST_F(VexilTest, AbstractCounterexampleHandler)
         EXPECT_EQ(h(queue), !spurious);
         EXPECT_EQ(queue.size(), spurious ? 0u : 2u);
         EXPECT_EQ(h.abstract_trace, (Witness{first, second}));
-        EXPECT_FALSE(st.solver->solve({t}));
+        EXPECT_EQ(st.solver->solve({t}), spurious);
         st.solver->end_temp_clauses();
     }
     ProofObligationQueue one;

@@ -1,6 +1,7 @@
 // Shared body of the typed growable vectors (Vector, IntVector, DoubleVector,
 // LLVector): one template over the record and element types, instantiated
-// once in each vector's own .cpp. Private to those files.
+// once in each vector's own .cpp (the node and pair vectors of the timed
+// extension share its sort). Private to those files.
 #pragma once
 
 #include <cstddef>

@@ -1,11 +1,13 @@
 // The iterative walker: visit order, skipping and stopping, the children of
-// lists and contexts, and deep trees without recursion.
+// lists and contexts, and deep trees without recursion; the node and pair
+// vectors.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "kavri/core/time/untime/BaseNodeWalker.h"
+#include "kavri/core/time/untime/NodeVector.h"
 #include "kavri/core/time/untime/TranslateUntime.h"
 #include "tarvo/core/utils/ErrorMgr.h"
 #include "tarvo/core/utils/symbols.h"
@@ -111,3 +113,118 @@ TEST(TranslateBase, TranslatesOnceAndRefusesMissingOperations)
 }
 
 }  // namespace
+
+namespace {
+
+// Vectors never read their elements: small integers stand for nodes.
+node_ptr fake(uintptr_t i) { return reinterpret_cast<node_ptr>(i); }
+
+struct SortLog {
+  std::vector<std::pair<uintptr_t, uintptr_t>> calls;
+};
+
+int by_value(node_ptr a, node_ptr b, void* user)
+{
+  auto log = static_cast<SortLog*>(user);
+  const auto x = reinterpret_cast<uintptr_t>(a), y = reinterpret_cast<uintptr_t>(b);
+  log->calls.emplace_back(x, y);
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+}  // namespace
+
+TEST(NodeVector, GrowthIndicesAndStorageOperations)
+{
+  NodeVector_ptr v = NodeVector_create();
+  EXPECT_EQ(v->capacity, 0u);
+  EXPECT_EQ(NodeVector_push(v, fake(1)), 0u);
+  EXPECT_EQ(v->capacity, 2u);
+  EXPECT_EQ(NodeVector_push(v, fake(2)), 1u);
+  EXPECT_EQ(NodeVector_push(v, fake(3)), 2u);
+  EXPECT_EQ(v->capacity, 4u);
+  NodeVector_reserve(v, 0);
+  NodeVector_reserve(v, 3);
+  EXPECT_EQ(v->capacity, 4u);
+  NodeVector_reserve(v, 7);
+  EXPECT_EQ(v->capacity, 7u);
+  EXPECT_EQ(NodeVector_pop(v), fake(3));
+  EXPECT_EQ(v->size, 2u);
+  // Appending a vector to itself doubles its contents.
+  NodeVector_append(v, v);
+  ASSERT_EQ(v->size, 4u);
+  EXPECT_EQ(v->data[2], fake(1));
+  EXPECT_EQ(v->data[3], fake(2));
+  NodeVector_resize(v, 6, fake(9));
+  EXPECT_EQ(v->data[5], fake(9));
+  NodeVector_resize(v, 1, nullptr);
+  EXPECT_EQ(v->size, 1u);
+  EXPECT_EQ(v->capacity, 7u);
+  // Shrinking below the capacity reallocates: size and capacity n.
+  NodeVector_shrink(v, 3);
+  EXPECT_EQ(v->size, 3u);
+  EXPECT_EQ(v->capacity, 3u);
+  EXPECT_EQ(v->data[0], fake(1));
+  NodeVector_shrink(v, 5);
+  EXPECT_EQ(v->capacity, 3u);
+  NodeVector_shrink(v, 0);
+  EXPECT_EQ(v->data, nullptr);
+  EXPECT_EQ(v->capacity, 0u);
+  NodeVector_ptr w = NodeVector_create();
+  NodeVector_push(w, fake(4));
+  NodeVector_push(w, fake(5));
+  NodeVector_copy(w, v);
+  ASSERT_EQ(v->size, 2u);
+  EXPECT_EQ(v->data[1], fake(5));
+  NodeVector_push(w, fake(6));
+  NodeVector_swap(v, w);
+  EXPECT_EQ(v->size, 3u);
+  EXPECT_EQ(w->size, 2u);
+  node_ptr* d = NodeVector_release(v);
+  EXPECT_EQ(v->size, 0u);
+  EXPECT_EQ(v->data, nullptr);
+  NodeVector_acquire(w, d, 3);
+  EXPECT_EQ(w->capacity, 3u);
+  EXPECT_EQ(w->data[2], fake(6));
+  NodeVector_clear(w);
+  EXPECT_EQ(w->size, 0u);
+  NodeVector_destroy(v);
+  NodeVector_destroy(w);
+}
+
+// Fifteen elements are sorted by selection (the first comparison looks at
+// the second element against the first); sixteen are first partitioned
+// around the middle element.
+TEST(NodeVector, SortBySelectionUpToFifteenThenPartition)
+{
+  for (uintptr_t n : {15u, 16u, 40u}) {
+    SCOPED_TRACE(n);
+    NodeVector_ptr v = NodeVector_create();
+    for (uintptr_t i = 0; i < n; ++i) NodeVector_push(v, fake(1 + (i * 7) % 5));
+    const uintptr_t first = reinterpret_cast<uintptr_t>(v->data[0]);
+    const uintptr_t second = reinterpret_cast<uintptr_t>(v->data[1]);
+    const uintptr_t middle = reinterpret_cast<uintptr_t>(v->data[n / 2]);
+    SortLog log;
+    NodeVector_sort(v, by_value, &log);
+    ASSERT_FALSE(log.calls.empty());
+    if (n < 16) {
+      EXPECT_EQ(log.calls[0], std::make_pair(second, first));
+    } else {
+      EXPECT_EQ(log.calls[0], std::make_pair(first, middle));
+    }
+    for (size_t i = 1; i < v->size; ++i) EXPECT_LE(v->data[i - 1], v->data[i]);
+    NodeVector_destroy(v);
+  }
+}
+
+TEST(PairVector, PushesInOrderAndSorts)
+{
+  PairVector_ptr v = PairVector_create();
+  for (uintptr_t i : {3u, 1u, 2u}) PairVector_push(v, reinterpret_cast<Pair_ptr>(i));
+  ASSERT_EQ(v->size, 3u);
+  EXPECT_EQ(v->data[0], reinterpret_cast<Pair_ptr>(3));
+  PairVector_sort(
+      v, [](Pair_ptr a, Pair_ptr b, void*) { return a < b ? -1 : a > b ? 1 : 0; }, nullptr);
+  EXPECT_EQ(v->data[0], reinterpret_cast<Pair_ptr>(1));
+  EXPECT_EQ(PairVector_pop(v), reinterpret_cast<Pair_ptr>(3));
+  PairVector_destroy(v);
+}
