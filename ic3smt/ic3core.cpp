@@ -97,6 +97,9 @@ void IC3Core::initialize(int p)
 {
     state.prop_idx = p;
     state.prop = nullptr;
+    // The encoding is built anew (its labels may be the same terms as the
+    // last one's).
+    disjoint_.clear();
     initializer->init(&state);
     model_extractor->init(&state);
     model_generalizer->init(&state);
@@ -409,14 +412,19 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
     // The initial-state check of r.
     if (meets_initial(r)) {
         // r meets the initial states: from the whole cube, drop each
-        // literal the core did not use while the rest stays disjoint,
-        // scanning again from the first literal after each drop.
-        std::vector<bool> kept(s.size(), true);
+        // literal the core did not use while the rest stays disjoint. The
+        // scan starts over after each drop; a literal found needed stays
+        // needed (the cube without it only grows as more literals go, and
+        // keeps meeting the initial states), so it is not asked again:
+        // asking again changes the solver's phases and learnt clauses, and
+        // with them the abstract counterexamples drawn next (see
+        // meets_initial for the checks that then do not end).
+        std::vector<bool> kept(s.size(), true), needed(s.size(), false);
         Cube rest;
         for (bool again = true; again;) {
             again = false;
             for (size_t i = 0; i < s.size(); ++i) {
-                if (!kept[i] || core_.count(~p[i])) continue;
+                if (!kept[i] || needed[i] || core_.count(~p[i])) continue;
                 rest.clear();
                 for (size_t j = 0; j < s.size(); ++j) {
                     if (kept[j] && j != i) rest.push_back(s[j]);
@@ -426,6 +434,7 @@ lbool IC3Core::try_blocking(const Cube &c, int k, Cube *out, int *out_level, boo
                     again = true;
                     break;
                 }
+                needed[i] = true;
             }
         }
         out->clear();
@@ -463,10 +472,29 @@ bool IC3Core::is_blocked(const Cube &c, int level)
     return (*cube_blocker)(c, level);
 }
 
-bool IC3Core::is_initial(const Cube &c) { return state.is_initial(c); }
+bool IC3Core::is_initial(const Cube &c)
+{
+    // The state's query, unless an earlier refutation settles it (see
+    // meets_initial for why the query is not asked all the same).
+    if (disjoint_known(c)) return false;
+    if (state.is_initial(c)) return true;
+    note_disjoint(c);
+    return false;
+}
 
 bool IC3Core::meets_initial(const Cube &lits)
 {
+    // Answered without a query where earlier refutations or the initial
+    // formula's literals settle it. Asking the solver all the same changes
+    // its saved phases and learnt clauses, and with them the predecessors
+    // drawn next. With every query asked (and the repair scan asking again
+    // about needed literals), the refinement check of "square_late" in
+    // tests/e2e/zelk/hybrid_square_clock ran past 900 CPU seconds without
+    // an answer, where it takes 8; with only some of the three shortcuts,
+    // either that check or the one of tests/e2e/zelk/ic3_mixed_split ran
+    // past its 60 seconds.
+    if (contradicts_init(lits)) return false;
+    if (disjoint_known(lits)) return false;
     std::vector<TheoryLit> &as = state.assumptions;
     as.clear();
     as.push_back(~state.trans_label);
@@ -474,7 +502,88 @@ bool IC3Core::meets_initial(const Cube &lits)
     for (const TheoryLit &l : state.frame_labels) as.push_back(~l);
     as.push_back(state.init_label);
     as.insert(as.end(), lits.begin(), lits.end());
-    return state.solve(as, true);
+    if (state.solve(as, true)) return true;
+    note_disjoint(lits);
+    return false;
+}
+
+bool IC3Core::contradicts_init(const Cube &c)
+{
+    const Term_ *init = model->init();
+    if (init != init_lits_of_) {
+        init_lits_.clear();
+        init_lits_of_ = init;
+        TermManager *tm = model->term_manager();
+        std::vector<std::pair<const Term_ *, bool>> todo{{init, false}};
+        while (!todo.empty()) {
+            auto [t, neg] = todo.back();
+            todo.pop_back();
+            SymbolTag::tag tag = tm->get_tag(t->symbol);
+            if (tag == SymbolTag::NOT) {
+                todo.push_back({t->children[0], !neg});
+            } else if (tag == SymbolTag::AND && !neg) {
+                for (uint64_t i = 0; i < t->symbol->arity; ++i) todo.push_back({t->children[i], false});
+            } else if (tag != SymbolTag::AND) {
+                init_lits_.insert(TheoryLit(t, neg));
+            }
+        }
+    }
+    if (init_lits_.empty()) return false;
+    for (const TheoryLit &l : c) {
+        if (init_lits_.count(~l)) return true;
+    }
+    return false;
+}
+
+bool IC3Core::disjoint_known(const Cube &c)
+{
+    if (disjoint_label_ != state.init_label) {
+        disjoint_.clear();
+        disjoint_label_ = state.init_label;
+    }
+    if (disjoint_.empty()) return false;
+    FrameCube fc;
+    fc.lits.assign(c.begin(), c.end());
+    sortimpl::sort(fc.lits.data(), fc.lits.size(), cube_lt);
+    fc.calc_abstraction();
+    for (const FrameCube &g : disjoint_) {
+        if (g.subsumes(fc)) return true;
+    }
+    return false;
+}
+
+void IC3Core::note_disjoint(const Cube &c)
+{
+    if (disjoint_label_ != state.init_label) {
+        disjoint_.clear();
+        disjoint_label_ = state.init_label;
+    }
+    state.solver->get_unsat_core(disjoint_core_);
+    Cube &part = disjoint_scratch_;
+    part.clear();
+    for (const TheoryLit &l : disjoint_core_) {
+        if (l == ~state.init_label) continue;
+        // Only a refutation by the initial formula and literals of c is
+        // recorded.
+        if (!contains(c, ~l)) return;
+        part.push_back(~l);
+    }
+    FrameCube fc(part);
+    sortimpl::sort(fc.lits.data(), fc.lits.size(), cube_lt);
+    fc.lits.erase(std::unique(fc.lits.begin(), fc.lits.end()), fc.lits.end());
+    fc.calc_abstraction();
+    for (const FrameCube &g : disjoint_) {
+        if (g.subsumes(fc)) return;
+    }
+    // Records that the new one subsumes go.
+    size_t kept = 0;
+    for (size_t i = 0; i < disjoint_.size(); ++i) {
+        if (fc.subsumes(disjoint_[i])) continue;
+        if (kept != i) disjoint_[kept] = std::move(disjoint_[i]);
+        ++kept;
+    }
+    disjoint_.resize(kept);
+    disjoint_.push_back(std::move(fc));
 }
 
 // --- generalisation ---

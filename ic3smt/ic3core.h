@@ -187,6 +187,16 @@ public:
     // blocked at in out_level), or the obligation manager's verdict.
     lbool try_blocking(const Cube &c, int k, Cube *out, int *out_level, bool compute_model, ProofObligation *o);
     bool is_initial(const Cube &c);
+    // Initial-state queries are answered from what earlier ones refuted
+    // where they can: a cube that holds every literal of a cube found
+    // disjoint from the initial states is disjoint too. disjoint_known
+    // tells whether that settles c; note_disjoint records c (assumed, in
+    // a query with the initial label and no other label switched on, that
+    // was just found unsatisfiable) by the part of it the refutation used.
+    // The initial formula only gains conjuncts during a proof, so a record
+    // stays true until the next proof builds its encoding anew.
+    bool disjoint_known(const Cube &c);
+    void note_disjoint(const Cube &c);
     bool is_blocked(const Cube &c, int level);
 
     void generalize_and_push_forward(Cube &cube, int &level);
@@ -247,6 +257,21 @@ private:
     hsh::HashSet<TheoryLit> core_;
     // The initial-state query of try_blocking on lits (approximate).
     bool meets_initial(const Cube &lits);
+    // Cubes known disjoint from the initial states (see disjoint_known),
+    // of the encoding whose initial label is disjoint_label_ (emptied when
+    // a proof starts or that label changes).
+    std::vector<FrameCube> disjoint_;
+    TheoryLit disjoint_label_;
+    Cube disjoint_scratch_;
+    hsh::HashSet<TheoryLit> disjoint_core_;
+    // The literals among the top-level conjuncts of the model's initial
+    // formula init_lits_of_ (collected again when that formula changes). A
+    // cube that holds the complement of one of them is disjoint from the
+    // initial states without a query; with latch resets as the initial
+    // formula, this settles most of the checks of meets_initial.
+    bool contradicts_init(const Cube &c);
+    hsh::HashSet<TheoryLit> init_lits_;
+    const Term_ *init_lits_of_ = nullptr;
 };
 
 } // namespace trux::ic3

@@ -264,17 +264,18 @@ TEST_F(IC3CoreTest, RepairKeepsTheLiteralsThatAvoidTheInitialStates)
     std::sort(out.begin(), out.end(), cube_lt);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(level, 1);
-    // Consecution, the initial-state check of the core and five repair
-    // checks ask the solver: every check is a query, and a, found needed,
-    // is asked about again after each removal.
-    EXPECT_EQ(c->state.num_solve_calls - before, 7);
+    // Consecution and the initial-state check of the core ask the solver;
+    // of the repair checks, those of cubes holding ra contradict the
+    // initial formula's literal (not ra) and ask nothing, and the one left
+    // asks once.
+    EXPECT_EQ(c->state.num_solve_calls - before, 3);
 }
 
 // An initial-state query of the core is one precise query of the state,
-// with every frame, the transition relation and the bad states off, also
-// when an earlier refutation would settle it (a cube holding every literal
-// of a cube found disjoint from the initial states).
-TEST_F(IC3CoreTest, InitialQueriesAlwaysAskTheSolver)
+// with every frame, the transition relation and the bad states off, unless
+// an earlier refutation settles it: a cube holding every literal of a cube
+// found disjoint from the initial states is disjoint too.
+TEST_F(IC3CoreTest, InitialQueriesAskTheSolverUnlessARefutationSettlesThem)
 {
     auto c = core();
     c->initialize(0);
@@ -291,13 +292,14 @@ TEST_F(IC3CoreTest, InitialQueriesAlwaysAskTheSolver)
         bool initial;
         int asked;
     } queries[] = {
-        {cube({b0, ~b1}), false, 1}, {cube({b0, b2}), false, 1}, {cube({~b0, ~b1, ~b2}), true, 1},
-        {cube({~b0, b1}), false, 1}, {cube({b1, b2}), false, 1}, {cube({~b2}), true, 1},
+        {cube({b0, ~b1}), false, 1}, {cube({b0, b2}), false, 0}, {cube({~b0, ~b1, ~b2}), true, 1},
+        {cube({~b0, b1}), false, 1}, {cube({b1, b2}), false, 0}, {cube({~b2}), true, 1},
     };
     for (const Query &q : queries) {
         int before = c->state.num_solve_calls, sat = c->state.num_solve_sat_calls;
         EXPECT_EQ(c->is_initial(q.c), q.initial) << c->cube2str(q.c);
         EXPECT_EQ(c->state.num_solve_calls - before, q.asked) << c->cube2str(q.c);
+        if (q.asked == 0) continue;
         EXPECT_EQ(c->state.num_solve_sat_calls - sat, q.initial ? 1 : 0);
         ASSERT_EQ(c->state.assumptions.size(), 3 + c->state.frame_labels.size() + q.c.size());
         EXPECT_EQ(c->state.assumptions[0], c->state.init_label);
