@@ -487,6 +487,23 @@ bool confirmed(TarvoEnv_ptr env, const Direct& d)
   return run != nullptr && Hreltl_Sat_confirm_last_run(env, d.dst, run, &rounded);
 }
 
+// The question over the flattened problem (the set's conjunction, with the
+// possibility or the negated assertion), left in *question, and the HRELTL
+// fragment of the problem it makes.
+int question_fragment(TarvoEnv_ptr env, SymbTable_ptr st, FlatHierarchy_ptr fh, Question q, Set_t formulas, Prop_ptr p,
+                      node_ptr* question)
+{
+  ExprMgr_ptr x = exprs_of(env);
+  *question = conjunction(env, formulas);
+  if (q == Question::kPossibility) *question = ExprMgr_and(x, *question, Prop_get_expr_core(p));
+  if (q == Question::kAssertion) *question = ExprMgr_and(x, *question, ExprMgr_not(x, Prop_get_expr_core(p)));
+  Hreltl_ptr problem = problem_of(env, st, fh, *question);
+  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
+  const int fragment = hreltl_decide_fragment(problem);
+  Hreltl_destroy(problem);
+  return fragment;
+}
+
 // The BDD checks. The HRELTL-to-LTL step for problems without continuous
 // variables reads the property over the model's declarations only, its
 // destination machine being the discretised formula's: the model's INIT,
@@ -500,20 +517,14 @@ bool confirmed(TarvoEnv_ptr env, const Direct& d)
 // clocks is refused.
 Prop_ptr ask_by_bdd(TarvoEnv_ptr env, HrcNode_ptr model, Question q, Set_t formulas, Prop_ptr p)
 {
-  ExprMgr_ptr x = exprs_of(env);
   SymbTable_ptr st = KavriSymbTable_create(env);
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   Hreltl_Sat_keep_table(env, st);
   HrcNode_ptr empty = model == nullptr ? HrcNode_create(env) : nullptr;
   FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, model != nullptr ? model : empty, nullptr);
   if (empty != nullptr) HrcNode_destroy(empty);
-  node_ptr question = conjunction(env, formulas);
-  if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
-  if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
-  Hreltl_ptr problem = problem_of(env, st, fh, question);
-  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
-  const int fragment = hreltl_decide_fragment(problem);
-  Hreltl_destroy(problem);
+  node_ptr question = nullptr;
+  const int fragment = question_fragment(env, st, fh, q, formulas, p, &question);
   if (fragment != HRELTL_FRAGMENT_LTL && fragment != HRELTL_FRAGMENT_LTL_SMT) {
     FlatHierarchy_destroy(fh);
     ErrorMgr_rpterr(ErrorMgr_of(env),
@@ -915,13 +926,8 @@ Prop_ptr ask_by_chain(DravinReqan_ptr self, Question q, Set_t formulas, Prop_ptr
   CheckerDravinHreltl_register(SymbTable_get_type_checker(st));
   Hreltl_Sat_keep_table(env, st);
   FlatHierarchy_ptr fh = HrcToFlatHierarchy(env, st, self->model, nullptr);
-  node_ptr question = conjunction(env, formulas);
-  if (q == Question::kPossibility) question = ExprMgr_and(x, question, Prop_get_expr_core(p));
-  if (q == Question::kAssertion) question = ExprMgr_and(x, question, ExprMgr_not(x, Prop_get_expr_core(p)));
-  Hreltl_ptr problem = problem_of(env, st, fh, question);
-  HrcNode_set_symbol_table((HrcNode_ptr)problem, st);
-  const int fragment = hreltl_decide_fragment(problem);
-  Hreltl_destroy(problem);
+  node_ptr question = nullptr;
+  const int fragment = question_fragment(env, st, fh, q, formulas, p, &question);
   const bool plain_ltl = fragment == HRELTL_FRAGMENT_LTL || fragment == HRELTL_FRAGMENT_LTL_SMT;
   if (self->route == DRAVIN_REQAN_ROUTE_DIRECT && !plain_ltl) {
     Prop_ptr answer = nullptr;
