@@ -505,7 +505,7 @@ const Term_ *Interpolator::get_ie_local_interpolant(BooleanResolutionChain *root
                 // pivot is proved there, a negative one in the chain so far.
                 // Resolving the halves, on an A-local and then on a
                 // B-local pivot, gives (I ∨ I_ac) ∧ I_bc per choice. (The
-                // shorter I ∧ (I_ac ∨ I_bc) is no interpolant: z3 refutes it
+                // shorter I ∧ (I_ac ∨ I_bc) is no interpolant: the reference solver refutes it
                 // on the generated problems of
                 // MixedInterfaceEqualities.IntegerRoundingAndImpliedBounds...)
                 const Part &pos = dpll::sign(s.first) ? cur : q;
